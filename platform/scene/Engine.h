@@ -1,0 +1,66 @@
+#pragma once
+// The scene kit's engine life: initialise, open on a window, choose a device subsystem and a
+// video mode, start, stop, close, terminate. The game core's skeleton runs these in a fixed
+// sequence at start-up and shutdown.
+//
+// Every operation answers true on success and false on failure; none throws.
+// Thread safety: the game core's thread only.
+//
+// Tests watch the sequence and make chosen steps fail through SetEngineTestHooks.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct SDL_Window;
+
+namespace platform::scene {
+
+// One device subsystem (the kit draws with OpenGL into the SDL2 window; there is one).
+struct SubSystemInfo {
+    std::string name;
+};
+
+// One video mode. Bit 0 of flags: full screen.
+struct VideoModeInfo {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t depth = 0;
+    std::uint32_t flags = 0;
+};
+constexpr std::uint32_t kVideoModeFullScreen = 0x1;
+
+// Initialise the kit. memoryHooks must be null (the kit allocates by itself); options is the
+// caller's option word, kept for the caller's sake.
+bool EngineInit(const void* memoryHooks, std::uint32_t options);
+// Size of the kit's resource arena in bytes.
+bool SetResourceArenaSize(std::uint32_t bytes);
+// Open the kit on a window. A null window opens it without display: nothing is drawn, but
+// worlds, clumps, collision, streams and splines all work.
+bool EngineOpen(SDL_Window* window);
+
+int GetNumSubSystems();
+bool GetSubSystemInfo(int index, SubSystemInfo* info);
+int GetCurrentSubSystem();
+bool SetSubSystem(int index);
+
+int GetNumVideoModes();
+bool GetVideoModeInfo(int index, VideoModeInfo* info);
+int GetCurrentVideoMode();
+bool SetVideoMode(int index);
+
+bool EngineStart();
+bool EngineStop();
+bool EngineClose();
+bool EngineTerm();
+
+// Test hooks. onCall, when set, is told the name of every engine-life operation above as it is
+// called ("EngineInit", "EngineOpen", "SetSubSystem", ...). shouldFail, when set and answering
+// true for a name, makes that operation fail without doing anything.
+struct EngineTestHooks {
+    std::function<void(const char* operation)> onCall;
+    std::function<bool(const char* operation)> shouldFail;
+};
+void SetEngineTestHooks(EngineTestHooks hooks);
+
+} // namespace platform::scene
