@@ -9,6 +9,8 @@
 #include <iterator>
 #include <thread>
 
+#include <unistd.h>
+
 namespace platform::sound {
 namespace {
 
@@ -70,6 +72,24 @@ TEST(DeviceTest, CreateDeviceUsesTheInstalledFactory) {
     std::unique_ptr<Device> device;
     EXPECT_EQ(CreateDevice(&device), Result::kNoDriver);
     EXPECT_EQ(device, nullptr);
+}
+
+TEST(DeviceTest, CreateDeviceCapturesWhereTheEnvironmentSays) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("platform_sound_env_capture_" + std::to_string(::getpid()) + ".wav");
+    ASSERT_EQ(setenv("UMV_SOUND_CAPTURE", path.c_str(), 1), 0);
+    ScopedDeviceFactory factory([](std::unique_ptr<Device>* device) {
+        *device = std::make_unique<TestDevice>();
+        return Result::kOk;
+    });
+    std::unique_ptr<Device> device;
+    ASSERT_EQ(CreateDevice(&device), Result::kOk);
+    unsetenv("UMV_SOUND_CAPTURE");
+    static_cast<TestDevice*>(device.get())->Pump(10);
+    device.reset();
+    EXPECT_EQ(std::filesystem::file_size(path), 44u + 10 * 4);
+    std::filesystem::remove(path);
 }
 
 TEST(DeviceTest, PrimaryBufferCarriesTheOutputFormat) {
@@ -250,7 +270,8 @@ TEST(DeviceTest, BufferOutlivesItsDevice) {
 
 TEST(DeviceTest, CaptureWritesTheMixedOutputAsAWaveFile) {
     const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / "platform_sound_capture_test.wav";
+        std::filesystem::temp_directory_path() /
+        ("platform_sound_capture_test_" + std::to_string(::getpid()) + ".wav");
     auto device = OpenTestDevice();
     auto buffer = MakeBuffer(*device, {100, -200, 300});
     ASSERT_EQ(buffer->Play(kPlayLooping), Result::kOk);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <unistd.h>
+
 namespace platform::sound {
 namespace {
 
@@ -59,7 +61,8 @@ TEST(SdlDeviceTest, PlaysABufferThroughTheDummyDriver) {
 
 TEST(SdlDeviceTest, PlaysABufferThroughTheDiskDriver) {
     const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / "platform_sound_sdl_disk_test.raw";
+        std::filesystem::temp_directory_path() /
+        ("platform_sound_sdl_disk_test_" + std::to_string(::getpid()) + ".raw");
     ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", path.c_str(), 1), 0);
     ExpectPlaysThrough("disk");
     // The driver has written the tone: something other than silence reached the file.
