@@ -71,26 +71,23 @@ WAVEFORMATEX CDSTLBuffer::FormatOf(const sound::Buffer& deviceBuffer,
 
 CDSTLBuffer::~CDSTLBuffer() = default;
 
-std::uint32_t CDSTLBuffer::GetWriteCursor() {
+std::uint32_t CDSTLBuffer::CursorBytes(bool write) {
     const TLBufferParams committed = ReadCommitted();
     if (committed.positionChanged) {
         return static_cast<std::uint32_t>(committed.position);
     }
     std::uint32_t play = 0;
-    std::uint32_t write = 0;
-    deviceBuffer_->GetCurrentPosition(&play, &write);
-    return write;
+    std::uint32_t written = 0;
+    deviceBuffer_->GetCurrentPosition(&play, &written);
+    return write ? written : play;
+}
+
+std::uint32_t CDSTLBuffer::GetWriteCursor() {
+    return CursorBytes(true);
 }
 
 std::uint32_t CDSTLBuffer::GetPlayCursor() {
-    const TLBufferParams committed = ReadCommitted();
-    if (committed.positionChanged) {
-        return static_cast<std::uint32_t>(committed.position);
-    }
-    std::uint32_t play = 0;
-    std::uint32_t write = 0;
-    deviceBuffer_->GetCurrentPosition(&play, &write);
-    return play;
+    return CursorBytes(false);
 }
 
 void* CDSTLBuffer::Lock() {

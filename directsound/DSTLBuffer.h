@@ -65,6 +65,7 @@ public:
 private:
     CDSTLBuffer(CTessaline* engine, std::unique_ptr<platform::sound::Buffer>&& deviceBuffer,
                 const Description& description, int engineFlags, const WAVEFORMATEX& format);
+    std::uint32_t CursorBytes(bool write);
     static WAVEFORMATEX FormatOf(const platform::sound::Buffer& deviceBuffer,
                                  const Description& description);
 

@@ -255,72 +255,58 @@ Result Mixer::SetCurrentPosition(Voice* voice, std::uint32_t bytes) {
     return Result::kOk;
 }
 
-Result Mixer::SetFrequency(Voice* voice, std::uint32_t hz) {
-    if ((voice->flags & kBufferCtrlFrequency) == 0) {
+template <typename T>
+Result Mixer::SetControlled(Voice* voice, std::uint32_t control, T Voice::*field, T value, T least,
+                            T most) {
+    if ((voice->flags & control) == 0) {
         return Result::kControlUnavailable;
     }
-    if (hz == kFrequencyOriginal) {
-        hz = voice->format.samplesPerSec;
-    }
-    if (hz < kFrequencyMinHz || hz > kFrequencyMaxHz) {
+    if (value < least || value > most) {
         return Result::kInvalidParam;
     }
     std::lock_guard lock(mixMutex_);
-    voice->frequencyHz = hz;
+    voice->*field = value;
+    UpdateGains(voice);
     return Result::kOk;
+}
+
+template <typename T>
+Result Mixer::GetControlled(const Voice* voice, std::uint32_t control, T Voice::*field,
+                            T* value) const {
+    if ((voice->flags & control) == 0) {
+        return Result::kControlUnavailable;
+    }
+    std::lock_guard lock(mixMutex_);
+    *value = voice->*field;
+    return Result::kOk;
+}
+
+Result Mixer::SetFrequency(Voice* voice, std::uint32_t hz) {
+    return SetControlled(voice, kBufferCtrlFrequency, &Voice::frequencyHz,
+                         hz == kFrequencyOriginal ? voice->format.samplesPerSec : hz,
+                         kFrequencyMinHz, kFrequencyMaxHz);
 }
 
 Result Mixer::GetFrequency(const Voice* voice, std::uint32_t* hz) const {
-    if ((voice->flags & kBufferCtrlFrequency) == 0) {
-        return Result::kControlUnavailable;
-    }
-    std::lock_guard lock(mixMutex_);
-    *hz = voice->frequencyHz;
-    return Result::kOk;
+    return GetControlled(voice, kBufferCtrlFrequency, &Voice::frequencyHz, hz);
 }
 
 Result Mixer::SetVolume(Voice* voice, std::int32_t db100) {
-    if ((voice->flags & kBufferCtrlVolume) == 0) {
-        return Result::kControlUnavailable;
-    }
-    if (db100 < kVolumeMinDb100 || db100 > kVolumeMaxDb100) {
-        return Result::kInvalidParam;
-    }
-    std::lock_guard lock(mixMutex_);
-    voice->volumeDb100 = db100;
-    UpdateGains(voice);
-    return Result::kOk;
+    return SetControlled(voice, kBufferCtrlVolume, &Voice::volumeDb100, db100, kVolumeMinDb100,
+                         kVolumeMaxDb100);
 }
 
 Result Mixer::GetVolume(const Voice* voice, std::int32_t* db100) const {
-    if ((voice->flags & kBufferCtrlVolume) == 0) {
-        return Result::kControlUnavailable;
-    }
-    std::lock_guard lock(mixMutex_);
-    *db100 = voice->volumeDb100;
-    return Result::kOk;
+    return GetControlled(voice, kBufferCtrlVolume, &Voice::volumeDb100, db100);
 }
 
 Result Mixer::SetPan(Voice* voice, std::int32_t db100) {
-    if ((voice->flags & kBufferCtrlPan) == 0) {
-        return Result::kControlUnavailable;
-    }
-    if (db100 < kPanLeftDb100 || db100 > kPanRightDb100) {
-        return Result::kInvalidParam;
-    }
-    std::lock_guard lock(mixMutex_);
-    voice->panDb100 = db100;
-    UpdateGains(voice);
-    return Result::kOk;
+    return SetControlled(voice, kBufferCtrlPan, &Voice::panDb100, db100, kPanLeftDb100,
+                         kPanRightDb100);
 }
 
 Result Mixer::GetPan(const Voice* voice, std::int32_t* db100) const {
-    if ((voice->flags & kBufferCtrlPan) == 0) {
-        return Result::kControlUnavailable;
-    }
-    std::lock_guard lock(mixMutex_);
-    *db100 = voice->panDb100;
-    return Result::kOk;
+    return GetControlled(voice, kBufferCtrlPan, &Voice::panDb100, db100);
 }
 
 } // namespace platform::sound

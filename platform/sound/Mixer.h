@@ -68,6 +68,13 @@ public:
 
 private:
     static void UpdateGains(Voice* voice);
+    // One value under a control flag: refused without the control or outside least..most.
+    template <typename T>
+    Result SetControlled(Voice* voice, std::uint32_t control, T Voice::*field, T value, T least,
+                         T most);
+    template <typename T>
+    Result GetControlled(const Voice* voice, std::uint32_t control, T Voice::*field,
+                         T* value) const;
     void MixVoice(Voice* voice, float* accumulator, std::uint32_t frameCount, bool stereoOut);
 
     std::mutex deviceMutex_;
