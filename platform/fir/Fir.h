@@ -40,7 +40,8 @@ private:
 class Q15Taps {
 public:
     int TapCount() const { return tapCount_; }
-    // Tap k in Q15 (value x 32768), tap 0 first; k < TapCount().
+    // Tap k as given, and in Q15 (value x 32768); tap 0 first, k < TapCount().
+    float Tap(int k) const { return storage_[k]; }
     int16_t Q15Tap(int k) const { return reversed_[paddedCount_ - 1 - k]; }
 
 private:
