@@ -44,11 +44,19 @@ TEST_F(GetIndexTest, ListedDirections) {
             float elevation;
             int index;
         } cases[] = {
-            {0, 0, 2462},         {90, 0, 2494},   {-90, 0, 2558},      {30, 0, 2473},
-            {-30, 0, 2579},       {0, 90, 5050},   {0, -90, 1},         {180, 45, 4298},
+            {0, 0, 2462},
+            {90, 0, 2494},
+            {-90, 0, 2558},
+            {30, 0, 2473},
+            {-30, 0, 2579},
+            {0, 90, 5050},
+            {0, -90, 1},
+            {180, 45, 4298},
             {359, 0, 2462}, // rounds to position 128, which is position 0
-            {360, 0, 2462},       {-360, 0, 2462}, {0, 1.40625f, 2590}, // half a ring step goes to
-                                                                        // the ring above
+            {360, 0, 2462},
+            {-360, 0, 2462},
+            {0, 1.40625f, 2590},  // half a ring step goes to
+                                  // the ring above
             {0, -1.40625f, 2462}, // and from below to the equator
             {1.40625f, 0, 2463},  // half an azimuth step goes to the higher position
             {-1.40625f, 0, 2462}, // which below 360 is position 0
