@@ -1,6 +1,7 @@
 #include "platform/scene/Engine.h"
 
 #include "platform/scene/EngineState.h"
+#include "platform/scene/Texture.h"
 
 #include <SDL.h>
 
@@ -273,6 +274,7 @@ bool EngineTerm() {
     }
     life.stage = Stage::Terminated;
     life.resourceArenaBytes = 0;
+    UnregisterImageFormats();
     return true;
 }
 

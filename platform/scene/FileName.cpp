@@ -66,11 +66,18 @@ std::string ResolveFileName(const std::string& name) {
         }
         std::string found = FindInFolder(resolved, component);
         if (found.empty()) {
-            return slashed;
+            // The rest does not exist in any case: keep it as written below the folders found,
+            // so that a new file is made in the existing folder.
+            resolved /= slashed.substr(start - component.size() - 1);
+            return resolved.string();
         }
         resolved /= found;
     }
     return resolved.string();
+}
+
+std::FILE* OpenFile(const std::string& name, const char* mode) {
+    return std::fopen(ResolveFileName(name).c_str(), mode);
 }
 
 } // namespace platform::scene

@@ -251,10 +251,15 @@ TEST_F(FileNameTest, BothSeparatorsAndAnyCaseFindTheFile) {
     for (const char* spelling : spellings) {
         EXPECT_EQ(ps::ResolveFileName(root.string() + spelling), expected) << spelling;
     }
-    std::string missing = root.string() + "\\UMV\\scenes\\none.bsp";
-    std::string slashed = missing;
-    std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    EXPECT_EQ(ps::ResolveFileName(missing), slashed);
+    // A file that is not there keeps its name below the folders that are.
+    EXPECT_EQ(ps::ResolveFileName(root.string() + "\\umv\\scenes\\New.bsp"),
+              (root / "UMV" / "Scenes" / "New.bsp").string());
+    EXPECT_EQ(ps::ResolveFileName(root.string() + "/umv/none/New.bsp"),
+              (root / "UMV" / "none" / "New.bsp").string());
+    std::FILE* made = ps::OpenFile(root.string() + "\\umv\\scenes\\views.txt", "a");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+    EXPECT_TRUE(fs::exists(root / "UMV" / "Scenes" / "views.txt"));
 }
 
 TEST_F(FileNameTest, FileStreamsOpenResolvedNames) {
