@@ -17,7 +17,7 @@ namespace {
 
 // Images larger than this are refused: no picture of the game comes near it, and a malformed
 // header must not make the kit allocate gigabytes.
-constexpr std::uint64_t kMaxImagePixels = 4096u * 4096u;
+constexpr std::uint64_t kMaxImagePixels = 2048u * 2048u;
 
 std::set<std::string>& Formats() {
     static std::set<std::string> formats;
@@ -125,8 +125,52 @@ bool DecodePng(const std::uint8_t* data, std::size_t sizeBytes, Image* out) {
     return true;
 }
 
+// Checks the size a BMP header announces before SDL allocates for it: within the pixel limit
+// and, for uncompressed pixels, no more rows than the file holds.
+bool BmpSizeIsPlausible(const std::uint8_t* data, std::size_t sizeBytes) {
+    auto u16 = [data](std::size_t at) {
+        return static_cast<std::uint32_t>(data[at] | (data[at + 1] << 8));
+    };
+    auto u32 = [&u16](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    constexpr std::size_t kFileHeaderBytes = 14;
+    if (sizeBytes < kFileHeaderBytes + 12 || data[0] != 'B' || data[1] != 'M') {
+        return false;
+    }
+    std::uint32_t infoBytes = u32(kFileHeaderBytes);
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint32_t bitsPerPixel = 0;
+    std::uint32_t compression = 0;
+    if (infoBytes == 12) {
+        width = u16(kFileHeaderBytes + 4);
+        height = u16(kFileHeaderBytes + 6);
+        bitsPerPixel = u16(kFileHeaderBytes + 10);
+    } else {
+        if (sizeBytes < kFileHeaderBytes + 20) {
+            return false;
+        }
+        width = static_cast<std::int32_t>(u32(kFileHeaderBytes + 4));
+        height = static_cast<std::int32_t>(u32(kFileHeaderBytes + 8));
+        bitsPerPixel = u16(kFileHeaderBytes + 14);
+        compression = u32(kFileHeaderBytes + 16);
+    }
+    width = width < 0 ? -width : width;
+    height = height < 0 ? -height : height;
+    if (width == 0 || height == 0 ||
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxImagePixels) {
+        return false;
+    }
+    // Compression 0 is plain rows and 3 plain rows with bit masks; the run-length forms may be
+    // shorter than their picture.
+    if (compression == 0 || compression == 3) {
+        std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * bitsPerPixel + 31) / 32 * 4;
+        return rowBytes * static_cast<std::uint64_t>(height) <= sizeBytes;
+    }
+    return true;
+}
+
 bool DecodeBmp(const std::uint8_t* data, std::size_t sizeBytes, Image* out) {
-    if (sizeBytes > static_cast<std::size_t>(INT32_MAX)) {
+    if (sizeBytes > static_cast<std::size_t>(INT32_MAX) || !BmpSizeIsPlausible(data, sizeBytes)) {
         return false;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(sizeBytes));

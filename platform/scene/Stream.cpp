@@ -96,11 +96,16 @@ Stream::~Stream() {
 
 std::size_t Stream::Read(void* out, std::size_t sizeBytes) {
     std::size_t got = 0;
+    if (sizeBytes == 0) {
+        return 0;
+    }
     if (file_ != nullptr) {
         got = std::fread(out, 1, sizeBytes, file_);
     } else if (memory_ != nullptr) {
         got = std::min(sizeBytes, memorySize_ - position_);
-        std::memcpy(out, memory_ + position_, got);
+        if (got > 0) {
+            std::memcpy(out, memory_ + position_, got);
+        }
     }
     position_ += got;
     return got;

@@ -26,6 +26,7 @@
 #include "platform/scene/Stream.h"
 #include "platform/scene/World.h"
 
+#include <cmath>
 #include <memory>
 
 namespace platform::scene {
@@ -100,6 +101,10 @@ bool ReadVertexArrays(ByteReader* r, std::uint32_t flags, std::uint32_t count,
     vertices->resize(count);
     for (Vector3& v : *vertices) {
         v = r->Vec3();
+        // The spatial index sorts by coordinates; a value that is not a number cannot be sorted.
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+            return false;
+        }
     }
     if ((flags & kHasNormals) != 0 && normals != nullptr) {
         normals->resize(count);
@@ -596,6 +601,9 @@ Spline* ReadSpline(Stream* stream) {
     std::vector<Vector3> points(count);
     for (Vector3& p : points) {
         p = s.Vec3();
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            return nullptr;
+        }
     }
     if (!s.AtEnd()) {
         return nullptr;
