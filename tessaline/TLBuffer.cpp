@@ -109,6 +109,7 @@ int CTLBuffer::GetFlags() {
 }
 
 void CTLBuffer::Commit() {
+    CommitOwnStage();
     {
         CTLScopedLock guard(*blockLock_);
         // Changes of an earlier commit that the worker has not applied yet stay changes.
@@ -146,11 +147,19 @@ bool CTLBuffer::TakeReadyFlag() {
 }
 
 void CTLBuffer::ApplyCommitted() {
-    {
-        CTLScopedLock guard(*blockLock_);
-        staged_ = committed_;
-        committed_ = TLBufferParams{};
-    }
+    StageCommitted();
+    ApplyStagedChanges();
+}
+
+void CTLBuffer::CommitOwnStage() {}
+
+void CTLBuffer::StageCommitted() {
+    CTLScopedLock guard(*blockLock_);
+    staged_ = committed_;
+    committed_ = TLBufferParams{};
+}
+
+void CTLBuffer::ApplyStagedChanges() {
     if (staged_.panChanged) {
         ApplyPan(staged_.pan);
     }

@@ -123,6 +123,15 @@ protected:
     // Moves the committed block to the staged block, clears the committed block and calls the
     // device operations for the staged changes, in the apply order. Worker thread.
     void ApplyCommitted();
+    // The two halves of ApplyCommitted, for a derived Apply that applies a stage of its own in
+    // between: the block copy, then the device operations. Worker thread.
+    void StageCommitted();
+    void ApplyStagedChanges();
+    // A derived buffer's own commit stage. Commit runs it first, before it copies the parameter
+    // block and raises the ready flag, so a worker that applies the block's changes already finds
+    // the stage's: a change committed together with a play request is applied with it. Caller's
+    // thread; no lock of this class is held. Nothing here.
+    virtual void CommitOwnStage();
     // A copy of the committed block, read under the block lock. Either thread; not from inside
     // a device operation's caller that holds the block lock (none does).
     TLBufferParams ReadCommitted();

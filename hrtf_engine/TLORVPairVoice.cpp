@@ -1,0 +1,193 @@
+#include "hrtf_engine/TLORVPairVoice.h"
+
+#include "kestgeometry/Polar.h"
+#include "kestgeometry/Vector.h"
+#include "orv_util/OrvRender.h"
+#include "tessaline/TL3DEngine.h"
+#include "tessaline/TL3DListener.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+constexpr int kDryBytesPerSample = 2;
+constexpr int kWetBytesPerFrame = 4;
+constexpr int kOutputBytesPerFrame = 4;
+
+// A product cut toward zero and added to a sample, kept within the 16-bit limits (R5). A value
+// that is not a number adds nothing.
+inline std::int16_t AddSaturated(double sample, double addend) {
+    const double sum = sample + std::trunc(addend);
+    if (!(sum == sum)) {
+        return static_cast<std::int16_t>(sample);
+    }
+    if (sum > std::numeric_limits<std::int16_t>::max()) {
+        return std::numeric_limits<std::int16_t>::max();
+    }
+    if (sum < std::numeric_limits<std::int16_t>::min()) {
+        return std::numeric_limits<std::int16_t>::min();
+    }
+    return static_cast<std::int16_t>(sum);
+}
+
+} // namespace
+
+CTLORVPairVoice::CTLORVPairVoice(PairRenderState* state, COrvRender* renderer)
+    : state_(state), renderer_(renderer) {}
+
+CTLORVPairVoice::~CTLORVPairVoice() = default;
+
+void CTLORVPairVoice::SetData(const std::int16_t* dry, const std::int16_t* wet, int count) {
+    dry_ = dry;
+    wet_ = wet;
+    sampleCount_ = count;
+}
+
+void CTLORVPairVoice::Reset() {
+    if (renderer_ != nullptr) {
+        renderer_->Reset();
+    }
+}
+
+bool CTLORVPairVoice::IsAudible() const {
+    if (std::fabs(record_.wetLevel) > kAudibleThreshold) {
+        return true;
+    }
+    return std::fabs(record_.dryLevel) > kAudibleThreshold;
+}
+
+void CTLORVPairVoice::SetParameters(PairRecord* record) {
+    if (record->dryLevel != record_.dryLevel && std::fabs(record->dryLevel) < kAudibleThreshold) {
+        record->dryLevel = 0.0f;
+        Reset();
+    }
+    if (record->wetLevel != record_.wetLevel && std::fabs(record->wetLevel) < kAudibleThreshold) {
+        record->wetLevel = 0.0f;
+    }
+    record_ = *record;
+}
+
+double CTLORVPairVoice::GetRateRatio() const {
+    // A frequency of 0 stands for the data's own rate, which is the engine's.
+    if (state_->frequency <= 0) {
+        return 1.0;
+    }
+    return static_cast<double>(state_->sampleRateHz) / state_->frequency;
+}
+
+double CTLORVPairVoice::GetWetGain() {
+    float x = record_.position[0];
+    float y = record_.position[1];
+    float z = record_.position[2];
+    // Without a listener (the host deletes it at shutdown while the worker still renders) the
+    // pair's position counts as already relative to a listener at the origin.
+    if (CTL3DListener* listener = state_->engine3D->GetListener()) {
+        listener->ToListenerSpace(&x, &y, &z);
+    }
+    const Polar polar(Vector(x, y, z));
+    const float reference = record_.distances[0];
+    const float maximum = record_.distances[1];
+    const float rolloff = record_.distances[2];
+    if (renderer_ != nullptr) {
+        // The distance model first, so that this block's dry gain already follows it.
+        renderer_->SetDistanceModel(reference, maximum, rolloff);
+        constexpr float kDegPerRad = static_cast<float>(180.0 * (1.0 / std::numbers::pi));
+        renderer_->SetPosition(polar.azimuth * kDegPerRad, polar.elevation * kDegPerRad,
+                               polar.distance);
+    }
+    double d = polar.distance;
+    if (d > maximum) {
+        d = maximum;
+    }
+    if (reference > d) {
+        d = reference;
+    }
+    const double floor = record_.wetFloor;
+    const double denominator = reference + rolloff * (d - reference);
+    // A reference distance at or below zero has no fall-off to speak of.
+    const double falloff = denominator > 0.0 ? reference / denominator : 1.0;
+    return record_.wetLevel * (floor + (1.0 - floor) * falloff);
+}
+
+const void* CTLORVPairVoice::Fetch(int bytes, bool wet) {
+    std::int64_t p = state_->readPosition;
+    std::int64_t total = static_cast<std::int64_t>(sampleCount_) * kDryBytesPerSample;
+    const std::uint8_t* source = reinterpret_cast<const std::uint8_t*>(dry_);
+    std::vector<std::uint8_t>* work = &state_->dryWork;
+    int unitBytes = kDryBytesPerSample;
+    if (wet) {
+        p *= 2;
+        total = static_cast<std::int64_t>(sampleCount_) * kWetBytesPerFrame;
+        source = reinterpret_cast<const std::uint8_t*>(wet_);
+        work = &state_->wetWork;
+        unitBytes = kWetBytesPerFrame;
+    }
+    if (p >= 0 && total > p + bytes) {
+        return source + p;
+    }
+    if (work->size() < static_cast<std::size_t>(bytes)) {
+        work->resize(static_cast<std::size_t>(bytes));
+    }
+    std::uint8_t* out = work->data();
+    // A voice shorter than the buffer's shared position reads silence (R9).
+    if (p < 0 || p >= total) {
+        std::memset(out, 0, static_cast<std::size_t>(bytes));
+        return out;
+    }
+    const std::int64_t remaining = total - p;
+    std::memcpy(out, source + p, static_cast<std::size_t>(remaining));
+    if (state_->loop) {
+        // A sound shorter than the block repeats within it.
+        for (std::int64_t copied = remaining; copied < bytes;) {
+            const std::int64_t chunk = std::min<std::int64_t>(total, bytes - copied);
+            std::memcpy(out + copied, source, static_cast<std::size_t>(chunk));
+            copied += chunk;
+        }
+        return out;
+    }
+    std::memset(out + remaining, 0, static_cast<std::size_t>(bytes - remaining));
+    // The tail in output bytes, whichever data reached the end: frames after the end, 4 bytes
+    // each, times the rate ratio of the end mark.
+    const std::int64_t silentFrames = (bytes - remaining) / unitBytes;
+    state_->tail =
+        static_cast<std::int32_t>(std::trunc(silentFrames * kOutputBytesPerFrame * GetRateRatio()));
+    state_->ended = true;
+    return out;
+}
+
+void CTLORVPairVoice::Mix(std::int16_t* out, int n, bool first) {
+    const double wetGain = GetWetGain();
+    const auto* dry = static_cast<const std::int16_t*>(Fetch(n * kDryBytesPerSample, false));
+    const std::int16_t* left = state_->left.data();
+    const std::int16_t* right = state_->right.data();
+    if (renderer_ != nullptr) {
+        renderer_->Process(dry, state_->left.data(), state_->right.data(), n);
+    } else {
+        // Without a renderer the dry path is silent.
+        std::fill(state_->left.begin(), state_->left.begin() + n, std::int16_t{0});
+        std::fill(state_->right.begin(), state_->right.begin() + n, std::int16_t{0});
+    }
+    const float dryLevel = record_.dryLevel;
+    const bool unitDry = dryLevel == 1.0f;
+    for (int i = 0; i < n; ++i) {
+        const double l = unitDry ? left[i] : static_cast<double>(left[i] * dryLevel);
+        const double r = unitDry ? right[i] : static_cast<double>(right[i] * dryLevel);
+        const double baseL = first ? 0.0 : out[2 * i];
+        const double baseR = first ? 0.0 : out[2 * i + 1];
+        out[2 * i] = AddSaturated(baseL, l);
+        out[2 * i + 1] = AddSaturated(baseR, r);
+    }
+    if (wet_ == nullptr) {
+        return;
+    }
+    const auto* wetSamples = static_cast<const std::int16_t*>(Fetch(n * kWetBytesPerFrame, true));
+    const bool unitWet = wetGain == 1.0;
+    for (int i = 0; i < 2 * n; ++i) {
+        const double w = unitWet ? wetSamples[i] : wetSamples[i] * wetGain;
+        out[i] = AddSaturated(out[i], w);
+    }
+}

@@ -1,0 +1,272 @@
+#include "hrtf_engine/TLORVPairVoice.h"
+
+#include "orv_util/OrvRender.h"
+#include "tests/hrtf_engine/PairTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using pair_testing::LevelsRecord;
+using pair_testing::PairStateFixture;
+using pair_testing::PassThroughRender;
+
+namespace {
+
+constexpr int kBlock = 8;
+
+// A voice with a pass-through renderer over dry samples (and wet frames when given).
+class PairVoiceTest : public ::testing::Test {
+protected:
+    void Give(std::vector<std::int16_t> dry, std::vector<std::int16_t> wet = {}) {
+        dry_ = std::move(dry);
+        wet_ = std::move(wet);
+        voice_.SetData(dry_.data(), wet_.empty() ? nullptr : wet_.data(),
+                       static_cast<int>(dry_.size()));
+    }
+    void Set(PairRecord record) {
+        record_ = record;
+        voice_.SetParameters(&record_);
+    }
+    std::vector<std::int16_t> MixBlock(bool first = true, std::vector<std::int16_t> out = {}) {
+        out.resize(2 * kBlock);
+        voice_.Mix(out.data(), kBlock, first);
+        return out;
+    }
+
+    PairStateFixture fixture_{kBlock};
+    PassThroughRender render_;
+    CTLORVPairVoice voice_{&fixture_.state, &render_};
+    std::vector<std::int16_t> dry_;
+    std::vector<std::int16_t> wet_;
+    PairRecord record_;
+};
+
+TEST_F(PairVoiceTest, WetGainFallsWithDistanceTowardsTheFloor) {
+    struct {
+        float distance;
+        double gain;
+    } cases[] = {
+        {0.5f, 0.8},                            // within the reference distance
+        {1.0f, 0.8},                            // at it
+        {3.0f, 0.8 * (0.25 + 0.75 / 3.0)},      // 0.4
+        {100.0f, 0.8 * (0.25 + 0.75 / 100.0)},  // at the maximum: 0.206
+        {1000.0f, 0.8 * (0.25 + 0.75 / 100.0)}, // beyond it: as at the maximum
+    };
+    for (const auto& c : cases) {
+        PairRecord record = LevelsRecord("1", 0.8f, 1.0f);
+        record.wetFloor = 0.25f;
+        record.position[1] = c.distance;
+        Set(record);
+        EXPECT_NEAR(voice_.GetWetGain(), c.gain, 1e-6) << "distance " << c.distance;
+    }
+}
+
+TEST_F(PairVoiceTest, PlacesTheRendererRelativeToTheListener) {
+    Set(LevelsRecord("1", 0.0f, 1.0f));
+    PairRecord record = LevelsRecord("1", 0.0f, 1.0f);
+    record.position[0] = 3.0f; // to the right of a listener at the origin: azimuth -90
+    record.position[1] = 0.0f;
+    record.distances[0] = 2.0f;
+    record.distances[1] = 50.0f;
+    record.distances[2] = 0.5f;
+    Set(record);
+    voice_.GetWetGain();
+    ASSERT_EQ(render_.position.size(), 3u);
+    EXPECT_NEAR(render_.position[0], -90.0f, 1e-4);
+    EXPECT_NEAR(render_.position[1], 0.0f, 1e-4);
+    EXPECT_NEAR(render_.position[2], 3.0f, 1e-5);
+    EXPECT_EQ(render_.model, (std::vector<float>{2.0f, 50.0f, 0.5f}));
+
+    // The listener turned to face +x: the pair is now straight ahead.
+    fixture_.engine3D.GetListener()->SetOrientation(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    voice_.GetWetGain();
+    EXPECT_NEAR(render_.position[0], 0.0f, 1e-4);
+
+    // Without a listener the position counts as relative to one at the origin facing ahead.
+    fixture_.engine3D.DeleteListener();
+    voice_.GetWetGain();
+    EXPECT_NEAR(render_.position[0], -90.0f, 1e-4);
+}
+
+TEST_F(PairVoiceTest, LevelBelowTheThresholdBecomesZeroAndResetsTheDryPath) {
+    Set(LevelsRecord("1", 0.0f, 0.5f));
+    EXPECT_TRUE(voice_.IsAudible());
+    const int resetsBefore = render_.resets;
+
+    PairRecord quiet = LevelsRecord("1", 0.0f, 2e-5f);
+    voice_.SetParameters(&quiet);
+    EXPECT_EQ(quiet.dryLevel, 0.0f) << "the caller's record is zeroed too";
+    EXPECT_EQ(voice_.GetRecord().dryLevel, 0.0f);
+    EXPECT_EQ(render_.resets, resetsBefore + 1);
+    EXPECT_FALSE(voice_.IsAudible()) << "audibility now rests on the wet level alone";
+
+    PairRecord wetOnly = LevelsRecord("1", 0.5f, 0.0f);
+    voice_.SetParameters(&wetOnly);
+    EXPECT_TRUE(voice_.IsAudible());
+    EXPECT_EQ(render_.resets, resetsBefore + 1) << "a dry level that stays 0 does not reset";
+
+    PairRecord wetQuiet = LevelsRecord("1", 1e-5f, 0.0f);
+    voice_.SetParameters(&wetQuiet);
+    EXPECT_EQ(wetQuiet.wetLevel, 0.0f);
+    EXPECT_FALSE(voice_.IsAudible());
+}
+
+TEST_F(PairVoiceTest, UnitDryLevelCopiesAndOtherLevelsTruncateTowardZero) {
+    Give({1000, -1001, 3, -3, 0, 32767, -32768, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Set(LevelsRecord("1", 0.0f, 1.0f));
+    std::vector<std::int16_t> out = MixBlock();
+    EXPECT_EQ(out[0], 1000);
+    EXPECT_EQ(out[1], -1000);
+    EXPECT_EQ(out[2], -1001);
+    EXPECT_EQ(out[3], 1001);
+
+    fixture_.state.readPosition = 0;
+    Set(LevelsRecord("1", 0.0f, 0.999f));
+    out = MixBlock();
+    EXPECT_EQ(out[0], 999);  // 999.0
+    EXPECT_EQ(out[1], -999); // -999.0
+    EXPECT_EQ(out[2], -999); // -999.999 cut toward zero
+    EXPECT_EQ(out[3], 999);
+    EXPECT_EQ(out[4], 2); // 2.997
+    EXPECT_EQ(out[6], -2);
+}
+
+TEST_F(PairVoiceTest, LaterVoicesAddAndTheSumSaturates) {
+    Give(std::vector<std::int16_t>(20, 30000));
+    Set(LevelsRecord("1", 0.0f, 1.0f));
+    std::vector<std::int16_t> first = MixBlock(true);
+    EXPECT_EQ(first[0], 30000);
+    EXPECT_EQ(first[1], -30000);
+
+    std::vector<std::int16_t> both = MixBlock(false, first);
+    EXPECT_EQ(both[0], 32767) << "16-bit mixing saturates (R5)";
+    EXPECT_EQ(both[1], -32768);
+
+    std::vector<std::int16_t> small(2 * kBlock, 5);
+    std::vector<std::int16_t> added = MixBlock(false, small);
+    EXPECT_EQ(added[0], 30005) << "a sum that fits is exact";
+    EXPECT_EQ(added[1], -29995);
+}
+
+TEST_F(PairVoiceTest, WetFramesAreAddedWithTheWetGain) {
+    std::vector<std::int16_t> wet(2 * 20);
+    for (std::size_t i = 0; i < wet.size(); ++i) {
+        wet[i] = static_cast<std::int16_t>(i % 2 == 0 ? 1000 : -2000);
+    }
+    Give(std::vector<std::int16_t>(20, 0), wet);
+    Set(LevelsRecord("1", 1.0f, 1.0f)); // position at the reference distance: gain 1
+    std::vector<std::int16_t> out = MixBlock();
+    EXPECT_EQ(out[0], 1000);
+    EXPECT_EQ(out[1], -2000);
+
+    fixture_.state.readPosition = 0;
+    PairRecord far = LevelsRecord("1", 0.5f, 1.0f);
+    far.position[1] = 3.0f; // gain 0.5 x 1/3
+    Set(far);
+    out = MixBlock();
+    EXPECT_EQ(out[0], 166);  // 166.67
+    EXPECT_EQ(out[1], -333); // -333.33
+}
+
+TEST_F(PairVoiceTest, DataInsideTheSampleMemoryIsReadWithoutCopy) {
+    Give(std::vector<std::int16_t>(100, 1));
+    fixture_.state.readPosition = 20;
+    EXPECT_EQ(voice_.Fetch(2 * kBlock, false), dry_.data() + 10);
+}
+
+TEST_F(PairVoiceTest, LoopingPairShorterThanABlockRepeatsWithinIt) {
+    Give({1, 2, 3});
+    fixture_.state.loop = true;
+    fixture_.state.dryWork.resize(2 * kBlock);
+    const auto* block = static_cast<const std::int16_t*>(voice_.Fetch(2 * kBlock, false));
+    EXPECT_EQ(std::vector<std::int16_t>(block, block + kBlock),
+              (std::vector<std::int16_t>{1, 2, 3, 1, 2, 3, 1, 2}));
+    EXPECT_FALSE(fixture_.state.ended);
+}
+
+TEST_F(PairVoiceTest, OneShotEndingInMidBlockFillsSilenceAndRecordsTheTail) {
+    struct {
+        bool wet;
+        std::int32_t frequency;
+        std::int32_t tailBytes;
+    } cases[] = {
+        {false, 22050, 5 * 4}, // 5 frames after the end, 4 output bytes each
+        {true, 22050, 5 * 4},
+        {true, 44100, 5 * 4 / 2}, // the rate ratio of the end mark
+    };
+    for (const auto& c : cases) {
+        std::vector<std::int16_t> wet(c.wet ? 2 * 3 : 0, 9);
+        Give({4, 5, 6}, wet);
+        fixture_.state.readPosition = 0;
+        fixture_.state.ended = false;
+        fixture_.state.frequency = c.frequency;
+        const auto* block =
+            static_cast<const std::int16_t*>(voice_.Fetch(c.wet ? 4 * kBlock : 2 * kBlock, c.wet));
+        if (!c.wet) {
+            EXPECT_EQ(std::vector<std::int16_t>(block, block + kBlock),
+                      (std::vector<std::int16_t>{4, 5, 6, 0, 0, 0, 0, 0}));
+        } else {
+            EXPECT_EQ(block[5], 9);
+            EXPECT_EQ(block[6], 0);
+        }
+        EXPECT_TRUE(fixture_.state.ended);
+        EXPECT_EQ(fixture_.state.tail, c.tailBytes) << "wet " << c.wet << " at " << c.frequency;
+    }
+}
+
+TEST_F(PairVoiceTest, VoiceShorterThanTheSharedPositionReadsSilence) {
+    Give({1, 2, 3, 4});
+    for (bool loop : {false, true}) {
+        fixture_.state.loop = loop;
+        fixture_.state.ended = false;
+        fixture_.state.readPosition = 40; // sample 20, beyond this voice's 4
+        const auto* block = static_cast<const std::int16_t*>(voice_.Fetch(2 * kBlock, false));
+        EXPECT_EQ(std::vector<std::int16_t>(block, block + kBlock),
+                  std::vector<std::int16_t>(kBlock, 0));
+        EXPECT_FALSE(fixture_.state.ended) << "only the end of the voice's own data ends it";
+    }
+}
+
+TEST(PairVoiceRendererTest, WithoutARendererOnlyTheWetPartIsHeard) {
+    PairStateFixture fixture(kBlock);
+    CTLORVPairVoice voice(&fixture.state, nullptr);
+    std::vector<std::int16_t> dry(20, 1000);
+    std::vector<std::int16_t> wet(40, 7);
+    voice.SetData(dry.data(), wet.data(), 20);
+    PairRecord record = LevelsRecord("1", 1.0f, 1.0f);
+    voice.SetParameters(&record);
+    std::vector<std::int16_t> out(2 * kBlock, 123);
+    voice.Mix(out.data(), kBlock, true);
+    EXPECT_EQ(out, std::vector<std::int16_t>(2 * kBlock, 7));
+}
+
+TEST(PairVoiceRendererTest, PoolRendererMakesABinauralBlock) {
+    COrvRenderPool pool(1);
+    const int slot = pool.GetRenderer(22050, nullptr);
+    ASSERT_GE(slot, 0);
+    constexpr int kFrames = 1024;
+    PairStateFixture fixture(kFrames);
+    CTLORVPairVoice voice(&fixture.state, pool.GetRendererAt(slot));
+    std::vector<std::int16_t> dry(4 * kFrames);
+    for (std::size_t i = 0; i < dry.size(); ++i) {
+        dry[i] = static_cast<std::int16_t>((i * 7919) % 8000 - 4000);
+    }
+    voice.SetData(dry.data(), nullptr, static_cast<int>(dry.size()));
+    PairRecord record = LevelsRecord("1", 0.0f, 1.0f);
+    record.position[0] = -1.0f; // to the left
+    record.position[1] = 0.0f;
+    voice.SetParameters(&record);
+    voice.Reset();
+    std::vector<std::int16_t> out(2 * kFrames);
+    voice.Mix(out.data(), kFrames, true);
+    double left = 0.0, right = 0.0;
+    for (int i = 0; i < kFrames; ++i) {
+        left += std::abs(out[2 * i]);
+        right += std::abs(out[2 * i + 1]);
+    }
+    EXPECT_GT(left, 1.5 * right) << "a source to the left is louder on the left";
+}
+
+} // namespace
