@@ -1,6 +1,7 @@
 #include "platform/scene/Engine.h"
 
 #include "platform/scene/EngineState.h"
+#include "platform/scene/Texture.h"
 
 #include <SDL.h>
 
@@ -19,6 +20,7 @@ struct EngineLife {
     std::uint32_t resourceArenaBytes = 0;
     SDL_Window* window = nullptr;
     SDL_GLContext glContext = nullptr;
+    unsigned contextNumber = 0;
     std::vector<VideoModeInfo> videoModes;
     int currentVideoMode = 0;
     EngineTestHooks hooks;
@@ -221,6 +223,7 @@ bool EngineStart() {
             return false;
         }
         SDL_GL_MakeCurrent(life.window, life.glContext);
+        ++life.contextNumber;
     }
     life.stage = Stage::Started;
     return true;
@@ -271,6 +274,7 @@ bool EngineTerm() {
     }
     life.stage = Stage::Terminated;
     life.resourceArenaBytes = 0;
+    UnregisterImageFormats();
     return true;
 }
 
@@ -285,6 +289,9 @@ SDL_Window* EngineWindow() {
 }
 bool EngineCanDraw() {
     return Life().glContext != nullptr;
+}
+unsigned EngineContextNumber() {
+    return Life().contextNumber;
 }
 bool EngineInitialised() {
     return Life().stage != Stage::Terminated;

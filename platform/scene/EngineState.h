@@ -11,6 +11,8 @@ SDL_Window* EngineWindow();
 // True between a successful EngineStart and EngineStop with a window: the OpenGL context exists
 // and is current, so drawing operations reach the screen.
 bool EngineCanDraw();
+// Counts the OpenGL contexts made so far; objects made in an older context are remade.
+unsigned EngineContextNumber();
 // True between a successful EngineInit and EngineTerm.
 bool EngineInitialised();
 

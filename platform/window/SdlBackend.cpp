@@ -45,13 +45,16 @@ SdlBackend::~SdlBackend() {
     for (auto& [id, drop] : drops_) {
         delete drop;
     }
-    if (videoStarted_) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    // SDL video stays up for the rest of the process: quitting it unloads the X and OpenGL
+    // libraries, and the caches they keep would then show as leaks of no known library.
 }
 
 bool SdlBackend::StartVideo() {
     if (videoStarted_) {
+        return true;
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        videoStarted_ = true;
         return true;
     }
     // A click that activates the window is also a click in it, as the game expects.

@@ -1,7 +1,7 @@
 #pragma once
-// The real window-system backend: SDL2 video. SDL is started when the first window is made and
-// stopped with the backend. Message boxes that SDL cannot show (no display) go to standard error,
-// so that a program without a display reports its fault instead of hanging.
+// The real window-system backend: SDL2 video. SDL video is started when the first window is made
+// and stays up until the process ends. Message boxes that SDL cannot show (no display) go to
+// standard error, so that a program without a display reports its fault instead of hanging.
 //
 // Thread safety: the window thread only.
 
