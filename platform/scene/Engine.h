@@ -36,7 +36,10 @@ bool EngineInit(const void* memoryHooks, std::uint32_t options);
 // Size of the kit's resource arena in bytes.
 bool SetResourceArenaSize(std::uint32_t bytes);
 // Open the kit on a window. A null window opens it without display: nothing is drawn, but
-// worlds, clumps, collision, streams and splines all work.
+// worlds, clumps, collision, streams and splines all work. A window must have been created with
+// SDL_WINDOW_OPENGL (the kit draws through an OpenGL context that EngineStart makes on it);
+// another window is refused. Mode 0 is the window as it is; the display's modes follow as
+// full-screen modes, which EngineStart enters and EngineStop leaves.
 bool EngineOpen(SDL_Window* window);
 
 int GetNumSubSystems();

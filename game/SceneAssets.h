@@ -1,0 +1,49 @@
+#pragma once
+// Scene asset helpers shared by the scene set-up, the design loaders, the band and the picking:
+// loading clumps, worlds and splines by path, an atomic's bounding box, the car-path helpers and
+// the first atomic of a clump.
+//
+// File names follow the kit's rules: "\" and "/" both separate, and a name that does not exist
+// as written is matched without regard to case (ruling R1, also for LoadWorld).
+// Thread safety: the game core's thread only. Loaded objects belong to the caller.
+
+#include "platform/scene/Clump.h"
+#include "platform/scene/Collision.h"
+#include "platform/scene/Spline.h"
+#include "platform/scene/World.h"
+
+// The clump in the file, or null when it cannot be opened or holds no clump. With
+// useModelTextures the image path becomes the model's own texture folder: the model's path
+// without its extension, plus a separator ("UMV\models\Speaker2.dff" looks in
+// "UMV\models\Speaker2\").
+platform::scene::Clump* LoadClump(const char* path, bool useModelTextures);
+// LoadClump with the model's texture folder.
+platform::scene::Clump* LoadClumpFile(const char* path);
+// The world in the file, or null.
+platform::scene::World* LoadWorld(const char* path);
+// The spline in the file, or null.
+platform::scene::Spline* LoadSpline(const char* path);
+
+// Writes the largest x, y and z of the atomic's vertices into box->sup and the smallest into
+// box->inf; answers box, or null (box unchanged) for a missing atomic or one without vertices.
+platform::scene::BBox* GetAtomicBounds(const platform::scene::Atomic* atomic,
+                                       platform::scene::BBox* box);
+// Adds the world's origin vector to every control point of the spline.
+bool OffsetSplinePoints(const platform::scene::World* world, platform::scene::Spline* spline);
+// The matrix at the parameter along the spline's smooth path with up (0, 1, 0); false when the
+// matrix or the spline is missing.
+bool GetSplineMatrix(platform::scene::Matrix* matrix, const platform::scene::Spline* spline,
+                     float parameter);
+// Sets every control point's height to the highest surface of the world met by the vertical
+// line from the point down to height 0, or to 0 when nothing is met; false when the spline or
+// the world is missing.
+bool DropSplineToGround(platform::scene::Spline* spline, platform::scene::World* world);
+platform::scene::CollisionTriangle* DropPointCallback(platform::scene::Intersection* intersection,
+                                                      platform::scene::WorldSector* sector,
+                                                      platform::scene::CollisionTriangle* triangle,
+                                                      float distance, void* data);
+// The first atomic of the clump, or null.
+platform::scene::Atomic* GetFirstClumpAtomic(platform::scene::Clump* clump);
+platform::scene::Atomic* FirstAtomicCallback(platform::scene::Atomic* atomic, void* data);
+// The kit's next random number divided by 2^31: a value in [0, 1).
+float RandomUnit();

@@ -1,0 +1,114 @@
+#include "platform/scene/Texture.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+namespace ps = platform::scene;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of pictures: "Grass.png" (2 x 2, one colour per pixel), "stone.bmp" (3 x 1),
+// "mask.png" (2 x 2 grey levels) and "broken.png" (not a PNG).
+class ImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("scene-images-" + std::to_string(getpid()));
+        fs::create_directories(folder / "Pictures");
+        WritePng("Grass.png", {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 8, 7, 128}, 2, 2);
+        WritePng("mask.png", {10, 10, 10, 255, 20, 20, 20, 255, 30, 30, 30, 255, 40, 40, 40, 255},
+                 2, 2);
+        SDL_Surface* bmp = SDL_CreateRGBSurfaceWithFormat(0, 3, 1, 24, SDL_PIXELFORMAT_RGB24);
+        auto* p = static_cast<std::uint8_t*>(bmp->pixels);
+        const std::uint8_t rgb[9] = {1, 2, 3, 4, 5, 6, 200, 100, 50};
+        std::memcpy(p, rgb, sizeof rgb);
+        ASSERT_EQ(SDL_SaveBMP(bmp, (folder / "Pictures" / "stone.bmp").c_str()), 0);
+        SDL_FreeSurface(bmp);
+        std::ofstream(folder / "Pictures" / "broken.png") << "\x89PNG but not really";
+        ps::RegisterImageFormat("png");
+        ps::RegisterImageFormat("bmp");
+        ps::SetImagePath(folder.string() + "/nowhere/;" + folder.string() + "\\pictures\\");
+    }
+    void TearDown() override {
+        fs::remove_all(folder);
+        ps::UnregisterImageFormats();
+        ps::SetImagePath("");
+    }
+    void WritePng(const char* name, std::vector<std::uint8_t> rgba, int w, int h) {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(w);
+        image.height = static_cast<png_uint_32>(h);
+        image.format = PNG_FORMAT_RGBA;
+        ASSERT_NE(png_image_write_to_file(&image, (folder / "Pictures" / name).c_str(), 0,
+                                          rgba.data(), 0, nullptr),
+                  0);
+    }
+    fs::path folder;
+};
+
+TEST_F(ImageTest, PngAndBmpAreFoundThroughTheImagePath) {
+    std::unique_ptr<ps::Image> png(ps::ReadImage("grass.PNG"));
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->width, 2);
+    EXPECT_EQ(png->height, 2);
+    EXPECT_EQ(png->pixels, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255,
+                                                      255, 9, 8, 7, 128}));
+    std::unique_ptr<ps::Image> bmp(ps::ReadImage("stone.bmp"));
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(bmp->width, 3);
+    EXPECT_EQ(bmp->height, 1);
+    EXPECT_EQ(bmp->pixels,
+              (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 255, 200, 100, 50, 255}));
+    // Without an extension each registered reader's extension is tried.
+    EXPECT_NE(std::unique_ptr<ps::Image>(ps::ReadImage("stone")), nullptr);
+    EXPECT_NE(std::unique_ptr<ps::Image>(ps::ReadImage("Grass")), nullptr);
+}
+
+TEST_F(ImageTest, UnknownMissingAndMalformedImagesAreRefused) {
+    EXPECT_EQ(ps::ReadImage("broken.png"), nullptr);
+    EXPECT_EQ(ps::ReadImage("absent.png"), nullptr);
+    EXPECT_EQ(ps::ReadImage("grass.tga"), nullptr);
+    EXPECT_FALSE(ps::RegisterImageFormat("tga"));
+    ps::UnregisterImageFormats();
+    EXPECT_EQ(ps::ReadImage("grass.png"), nullptr) << "no reader registered";
+    ps::Image image;
+    const std::uint8_t junk[] = {'B', 'M', 0xFF, 0xFF, 0xFF, 0x7F, 0, 0};
+    EXPECT_FALSE(ps::DecodeBmp(junk, sizeof junk, &image));
+    EXPECT_FALSE(ps::DecodePng(junk, sizeof junk, &image));
+}
+
+TEST_F(ImageTest, TextureTakesItsAlphaFromTheMask) {
+    ps::Texture* texture = ps::ReadTexture("grass", "mask");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetName(), "grass");
+    const auto& pixels = texture->GetRaster()->GetPixels();
+    EXPECT_EQ(pixels[3], 10);
+    EXPECT_EQ(pixels[15], 40);
+    EXPECT_EQ(texture->GetRaster()->GetType(), ps::RasterType::Texture);
+    ps::DestroyTexture(texture);
+    EXPECT_EQ(ps::ReadTexture("absent", ""), nullptr);
+}
+
+TEST(RasterTest, SubRastersLieInsideTheirParent) {
+    std::unique_ptr<ps::Raster> parent(ps::Raster::Create(640, 480, ps::RasterType::Camera));
+    std::unique_ptr<ps::Raster> sub(ps::Raster::Create(0, 0, ps::RasterType::Camera));
+    EXPECT_EQ(sub->GetParent(), sub.get()) << "a raster on its own is its own parent";
+    ASSERT_TRUE(sub->SubRaster(parent.get(), {10, 20, 320, 240}));
+    EXPECT_EQ(sub->GetParent(), parent.get());
+    EXPECT_EQ(sub->GetWidth(), 320);
+    EXPECT_EQ(sub->GetOffsetY(), 20);
+    EXPECT_FALSE(sub->SubRaster(parent.get(), {400, 0, 320, 240}));
+    EXPECT_FALSE(sub->SubRaster(sub.get(), {0, 0, 1, 1}));
+    EXPECT_EQ(sub->GetWidth(), 320) << "a refused cut keeps the old one";
+}
+
+} // namespace

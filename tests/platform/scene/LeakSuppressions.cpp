@@ -1,0 +1,12 @@
+// The desktop libraries under SDL keep caches that they never free (the D-Bus connection SDL
+// opens, Mesa's and X11's per-process tables); the leak checker is told to ignore them so that it
+// reports only the kit's own leaks.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n"
+           "leak:libX11.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:libgallium\n"
+           "leak:swrast_dri.so\n"
+           "leak:libLLVM\n";
+}
