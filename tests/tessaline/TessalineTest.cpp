@@ -268,7 +268,7 @@ TEST_F(EngineSteps, OutputAndSettings) {
     EXPECT_EQ(CommitOrder().size(), 1u);
 }
 
-TEST_F(EngineSteps, WaveCreationAnswersNullUntilTheWaveLoaderArrives) {
+TEST_F(EngineSteps, WaveCreationFromAMissingFileAnswersNullAndRegistersNothing) {
     EXPECT_EQ(engine_->CreateBufferFromFile("missing.wav", 11), nullptr);
     EXPECT_EQ(engine_->Create3DBufferFromFile("missing.wav"), nullptr);
     EXPECT_EQ(tracker_.CreatedCount(), 0);
