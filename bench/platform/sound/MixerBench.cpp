@@ -1,0 +1,66 @@
+// The software mixer's cost: 64 playing buffers mixed into the 16-bit stereo output at
+// 22050 Hz. The counter "audio_fraction" is the mixing time as a fraction of the audio time it
+// produced (0.01 = one per cent of one core).
+
+#include "platform/sound/TestDevice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace platform::sound;
+
+constexpr int kBuffers = 64;
+constexpr std::uint32_t kChunkFrames = 256; // what the SDL backend mixes per callback
+constexpr std::uint32_t kBufferFrames = 22050;
+
+void BM_Mix64Buffers(benchmark::State& state) {
+    const bool resampled = state.range(0) != 0;
+    TestDevice device;
+    device.SetCooperativeLevel(nullptr, kCooperativeExclusive);
+    std::vector<std::unique_ptr<Buffer>> buffers;
+    for (int b = 0; b < kBuffers; ++b) {
+        const Format format = PcmFormat(22050, 16, b % 2 == 0 ? 1 : 2);
+        std::unique_ptr<Buffer> buffer;
+        device.CreateBuffer({kBufferCtrlFrequency | kBufferCtrlPan | kBufferCtrlVolume,
+                             kBufferFrames * format.blockAlign, &format},
+                            &buffer);
+        void* memory = nullptr;
+        std::uint32_t bytes = 0;
+        buffer->Lock(0, 0, &memory, &bytes, nullptr, nullptr, kLockEntireBuffer);
+        auto* samples = static_cast<std::int16_t*>(memory);
+        for (std::uint32_t i = 0; i < bytes / 2; ++i) {
+            samples[i] = static_cast<std::int16_t>(400.0 * std::sin(0.01 * (i + 37 * b)));
+        }
+        buffer->SetVolume(-100 * (b % 10));
+        buffer->SetPan(100 * (b % 21 - 10));
+        if (resampled) {
+            buffer->SetFrequency(11025 + 331 * b);
+        }
+        buffer->Play(kPlayLooping);
+        buffers.push_back(std::move(buffer));
+    }
+    double mixSeconds = 0.0;
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::int16_t> out = device.Pump(kChunkFrames);
+        mixSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(out.data());
+        frames += kChunkFrames;
+    }
+    state.counters["audio_fraction"] = mixSeconds / (static_cast<double>(frames) / 22050.0);
+    state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+}
+BENCHMARK(BM_Mix64Buffers)->ArgName("resampled")->Arg(0)->Arg(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,91 @@
+#pragma once
+// Private to platform/sound: the software mixer shared by a device and its buffers.
+//
+// The mixer lives as long as the device or any of its buffers (shared ownership), so a buffer
+// that outlives its device stays safe to call. One lock (mixMutex_) guards every voice's state
+// and the output format; the backend's mixing thread takes it for each mixed chunk. The device
+// pointer has its own lock (deviceMutex_), never taken while mixMutex_ is held, so that a backend
+// may stop its mixing thread from inside OnPrimaryFormat.
+
+#include "platform/sound/Device.h"
+#include "platform/sound/WavCapture.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform::sound {
+
+// One secondary buffer's sound and mixing state. Everything but the memory is guarded by the
+// mixer's lock; the memory is written by the buffer's owner and read by the mixer (see Device.h).
+struct Voice {
+    Format format;
+    std::uint32_t sizeBytes = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t frameCount = 0;
+    std::unique_ptr<std::uint8_t[]> memory;
+
+    // Read position in frames, 32.32 fixed point, so that rates in simple ratios step exactly.
+    std::uint64_t positionFixed = 0;
+    bool playing = false;
+    bool looping = false;
+    std::uint32_t frequencyHz = 0;
+    std::int32_t volumeDb100 = 0;
+    std::int32_t panDb100 = 0;
+    float gainLeft = 1.0f;
+    float gainRight = 1.0f;
+};
+
+class Mixer {
+public:
+    explicit Mixer(Device* device);
+
+    // Device side.
+    void DetachDevice();
+    Voice* AddVoice(std::unique_ptr<Voice> voice);
+    void RemoveVoice(Voice* voice);
+    void MixInto(std::uint8_t* out, std::uint32_t frameCount);
+    void SetWriteLeadFrames(std::uint32_t frames);
+    Format GetOutputFormat() const;
+    Result SetOutputFormat(const Format& format);
+    bool StartCapture(const std::string& path);
+    void StopCapture();
+
+    // Buffer side; each takes the mixing lock.
+    Result Play(Voice* voice, std::uint32_t flags);
+    Result Stop(Voice* voice);
+    Result GetStatus(const Voice* voice, std::uint32_t* status) const;
+    Result GetCurrentPosition(const Voice* voice, std::uint32_t* playBytes,
+                              std::uint32_t* writeBytes) const;
+    Result SetCurrentPosition(Voice* voice, std::uint32_t bytes);
+    Result SetFrequency(Voice* voice, std::uint32_t hz);
+    Result GetFrequency(const Voice* voice, std::uint32_t* hz) const;
+    Result SetVolume(Voice* voice, std::int32_t db100);
+    Result GetVolume(const Voice* voice, std::int32_t* db100) const;
+    Result SetPan(Voice* voice, std::int32_t db100);
+    Result GetPan(const Voice* voice, std::int32_t* db100) const;
+
+private:
+    static void UpdateGains(Voice* voice);
+    // One value under a control flag: refused without the control or outside least..most.
+    template <typename T>
+    Result SetControlled(Voice* voice, std::uint32_t control, T Voice::*field, T value, T least,
+                         T most);
+    template <typename T>
+    Result GetControlled(const Voice* voice, std::uint32_t control, T Voice::*field,
+                         T* value) const;
+    void MixVoice(Voice* voice, float* accumulator, std::uint32_t frameCount, bool stereoOut);
+
+    std::mutex deviceMutex_;
+    Device* device_; // null once the device is gone
+
+    mutable std::mutex mixMutex_;
+    Format outputFormat_;
+    std::uint32_t writeLeadFrames_ = 0;
+    std::vector<std::unique_ptr<Voice>> voices_;
+    std::vector<float> accumulator_; // mixing thread's work memory, kept between chunks
+    std::unique_ptr<WavCapture> capture_;
+};
+
+} // namespace platform::sound

@@ -1,0 +1,341 @@
+#include "tessaline/TLWaveLoader.h"
+
+#include "tessaline/TLBuffer.h"
+#include "tessaline/Tessaline.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr std::uint32_t kChunkHeaderBytes = 8;
+constexpr std::uint32_t kFormatFieldBytes = 16;
+constexpr std::uint16_t kExtraSizeField = 18;
+
+bool TagIs(const char (&tag)[4], const char* expected) {
+    return std::memcmp(tag, expected, 4) == 0;
+}
+
+std::uint16_t Get16(const std::uint8_t* at) {
+    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+std::uint32_t Get32(const std::uint8_t* at) {
+    return std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
+           (std::uint32_t{at[3]} << 24);
+}
+
+} // namespace
+
+// CTLWaveFileSource ------------------------------------------------------------------------
+
+CTLWaveFileSource::CTLWaveFileSource(const char* fileName) : file_(std::fopen(fileName, "rb")) {
+    if (file_ == nullptr) {
+        throw CTLWaveException(CTLWaveException::kOpenFailed);
+    }
+    // The length bounds every later read and skip. A file that cannot be measured (a folder,
+    // a stream) counts as empty and fails at its first read.
+    if (std::fseek(file_, 0, SEEK_END) == 0) {
+        const long length = std::ftell(file_);
+        if (length > 0) {
+            lengthBytes_ = length > long{std::numeric_limits<std::uint32_t>::max()}
+                               ? std::numeric_limits<std::uint32_t>::max()
+                               : static_cast<std::uint32_t>(length);
+        }
+    }
+    std::fseek(file_, 0, SEEK_SET);
+}
+
+CTLWaveFileSource::~CTLWaveFileSource() {
+    Close();
+}
+
+bool CTLWaveFileSource::Skip(std::uint32_t n) {
+    if (file_ == nullptr || n > GetRemaining()) {
+        return false;
+    }
+    if (std::fseek(file_, static_cast<long>(n), SEEK_CUR) != 0) {
+        return false;
+    }
+    offset_ += n;
+    return true;
+}
+
+bool CTLWaveFileSource::Read(void* buffer, std::uint32_t n) {
+    if (file_ == nullptr || n == 0 || n > GetRemaining()) {
+        return false;
+    }
+    if (std::fread(buffer, n, 1, file_) != 1) {
+        return false;
+    }
+    offset_ += n;
+    return true;
+}
+
+bool CTLWaveFileSource::Close() {
+    if (file_ == nullptr) {
+        return true;
+    }
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return closed;
+}
+
+bool CTLWaveFileSource::Rewind() {
+    if (file_ == nullptr || std::fseek(file_, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    offset_ = 0;
+    return true;
+}
+
+std::uint32_t CTLWaveFileSource::GetRemaining() const {
+    return lengthBytes_ - offset_;
+}
+
+// CTLWaveMemorySource ----------------------------------------------------------------------
+
+CTLWaveMemorySource::CTLWaveMemorySource(const void* image, std::uint32_t lengthBytes)
+    : image_(static_cast<const std::uint8_t*>(image)),
+      lengthBytes_(image == nullptr ? 0 : lengthBytes) {}
+
+std::uint32_t CTLWaveMemorySource::ImageLength(const void* image) {
+    if (image == nullptr) {
+        return 0;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(image);
+    if (std::memcmp(bytes, "RIFF", 4) != 0) {
+        return kChunkHeaderBytes;
+    }
+    const std::uint32_t riffBytes = Get32(bytes + 4);
+    const std::uint32_t most = std::numeric_limits<std::uint32_t>::max() - kChunkHeaderBytes;
+    return kChunkHeaderBytes + (riffBytes > most ? most : riffBytes);
+}
+
+bool CTLWaveMemorySource::Skip(std::uint32_t n) {
+    if (n > GetRemaining()) {
+        return false;
+    }
+    offset_ += n;
+    return true;
+}
+
+bool CTLWaveMemorySource::Read(void* buffer, std::uint32_t n) {
+    if (n > GetRemaining()) {
+        return false;
+    }
+    if (n > 0) {
+        std::memcpy(buffer, image_ + offset_, n);
+    }
+    offset_ += n;
+    return true;
+}
+
+bool CTLWaveMemorySource::Rewind() {
+    offset_ = 0;
+    return true;
+}
+
+// CTLWaveLoader ----------------------------------------------------------------------------
+
+CTLWaveLoader::CTLWaveLoader(std::unique_ptr<CTLWaveSource> source) : source_(std::move(source)) {
+    if (source_ == nullptr) {
+        throw CTLWaveException(CTLWaveException::kReadFailed);
+    }
+    ParseFormatAndSize();
+    SeekToData();
+    // A data chunk that claims more than the input holds cannot be read: refuse it now, before
+    // a caller makes a buffer of that size.
+    if (dataSizeBytes_ > source_->GetRemaining()) {
+        throw CTLWaveException(CTLWaveException::kReadFailed);
+    }
+}
+
+CTLWaveLoader::~CTLWaveLoader() {
+    source_->Close();
+}
+
+void CTLWaveLoader::GetFormat(WAVEFORMATEX* format) const {
+    *format = format_;
+}
+
+bool CTLWaveLoader::ReadData(void* buffer) {
+    if (!source_->Read(buffer, dataSizeBytes_)) {
+        throw CTLWaveException(CTLWaveException::kReadFailed);
+    }
+    return true;
+}
+
+bool CTLWaveLoader::ReadBytes(void* buffer, std::uint32_t n) {
+    return source_->Read(buffer, n);
+}
+
+void CTLWaveLoader::ReadOrThrow(void* buffer, std::uint32_t n) {
+    if (!source_->Read(buffer, n)) {
+        throw CTLWaveException(CTLWaveException::kReadFailed);
+    }
+}
+
+void CTLWaveLoader::SkipChunkOrThrow(std::uint32_t chunkBytes) {
+    // Chunks are padded to an even size; the pad byte of the last chunk may be missing.
+    const std::uint32_t pad = chunkBytes % 2;
+    if (!source_->Skip(chunkBytes)) {
+        throw CTLWaveException(CTLWaveException::kReadFailed);
+    }
+    if (pad != 0 && source_->GetRemaining() > 0) {
+        source_->Skip(pad);
+    }
+}
+
+void CTLWaveLoader::ParseFormatAndSize() {
+    std::uint8_t header[12];
+    char tag[4];
+    if (!source_->Rewind()) {
+        throw CTLWaveException(CTLWaveException::kReadFailed);
+    }
+    // Without "RIFF" the input holds no chunks, and SeekToData refuses it.
+    if (!source_->Read(header, 4) || std::memcmp(header, "RIFF", 4) != 0) {
+        return;
+    }
+    ReadOrThrow(header + 4, 8); // RIFF size and form type, neither looked at
+    bool formatSeen = false;
+    bool dataSeen = false;
+    while (!(formatSeen && dataSeen)) {
+        std::uint8_t chunk[kChunkHeaderBytes];
+        ReadOrThrow(chunk, kChunkHeaderBytes);
+        std::memcpy(tag, chunk, 4);
+        const std::uint32_t chunkBytes = Get32(chunk + 4);
+        if (TagIs(tag, "fmt ")) {
+            ReadFormatChunk(chunkBytes);
+            formatSeen = true;
+        } else if (TagIs(tag, "data")) {
+            // The format must come first: the samples are not walked over here.
+            if (!formatSeen) {
+                throw CTLWaveException(CTLWaveException::kReadFailed);
+            }
+            dataSizeBytes_ = chunkBytes;
+            dataSeen = true;
+        } else {
+            SkipChunkOrThrow(chunkBytes);
+        }
+    }
+}
+
+void CTLWaveLoader::ReadFormatChunk(std::uint32_t chunkBytes) {
+    if (chunkBytes < kFormatFieldBytes) {
+        throw CTLWaveException(CTLWaveException::kReadFailed);
+    }
+    std::uint8_t fields[kFormatFieldBytes];
+    ReadOrThrow(fields, kFormatFieldBytes);
+    const std::uint16_t channels = Get16(fields + 2);
+    if (channels == 0) {
+        throw CTLWaveException(CTLWaveException::kReadFailed);
+    }
+    format_.cbSize = kExtraSizeField;
+    format_.formatTag = Get16(fields);
+    format_.channels = channels;
+    format_.samplesPerSec = Get32(fields + 4);
+    format_.avgBytesPerSec = Get32(fields + 8);
+    // The block align decides the sample size; the file's own bits field (fields + 14) is
+    // dropped.
+    const std::uint16_t blockAlign = Get16(fields + 12);
+    format_.bitsPerSample = static_cast<std::uint16_t>(blockAlign * 8 / channels);
+    format_.blockAlign = static_cast<std::uint16_t>(channels * format_.bitsPerSample / 8);
+    SkipChunkOrThrow(chunkBytes - kFormatFieldBytes); // the rest, with its pad byte
+}
+
+void CTLWaveLoader::SeekToData() {
+    std::uint8_t chunk[kChunkHeaderBytes];
+    if (!source_->Rewind()) {
+        throw CTLWaveException(CTLWaveException::kReadFailed);
+    }
+    ReadOrThrow(chunk, kChunkHeaderBytes);
+    if (std::memcmp(chunk, "RIFF", 4) != 0) {
+        throw CTLWaveException(CTLWaveException::kReadFailed);
+    }
+    ReadOrThrow(chunk, 4); // form type
+    for (;;) {
+        ReadOrThrow(chunk, kChunkHeaderBytes);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            return;
+        }
+        SkipChunkOrThrow(Get32(chunk + 4));
+    }
+}
+
+// Buffer creation from wave data (members of CTessaline) -----------------------------------
+
+namespace {
+
+// Parses the input, makes the buffer through create (which registers it) and fills it. A wave
+// failure anywhere gives null, and a buffer already made for unreadable data is marked for
+// deletion so that it does not stay registered.
+template <typename OpenSource, typename Create>
+CTLBuffer* CreateFromWave(CTessaline& engine, OpenSource openSource, Create create) {
+    CTLBuffer* buffer = nullptr;
+    try {
+        CTLWaveLoader loader(openSource());
+        WAVEFORMATEX format{};
+        loader.GetFormat(&format);
+        buffer = create(loader.GetDataSize(), &format);
+        if (buffer == nullptr) {
+            return nullptr;
+        }
+        void* memory = buffer->Lock();
+        if (memory == nullptr) {
+            throw CTLWaveException(CTLWaveException::kReadFailed);
+        }
+        loader.ReadData(memory);
+        return buffer;
+    } catch (const CTLWaveException&) {
+        if (buffer != nullptr) {
+            engine.DeleteBuffer(buffer);
+        }
+        return nullptr;
+    }
+}
+
+std::unique_ptr<CTLWaveSource> OpenFile(const char* fileName) {
+    if (fileName == nullptr) {
+        throw CTLWaveException(CTLWaveException::kOpenFailed);
+    }
+    return std::make_unique<CTLWaveFileSource>(fileName);
+}
+
+std::unique_ptr<CTLWaveSource> OpenImage(const void* image) {
+    return std::make_unique<CTLWaveMemorySource>(image, CTLWaveMemorySource::ImageLength(image));
+}
+
+} // namespace
+
+CTLBuffer* CTessaline::CreateBufferFromFile(const char* fileName, int flags) {
+    return CreateFromWave(
+        *this, [fileName] { return OpenFile(fileName); },
+        [this, flags](std::uint32_t size, const WAVEFORMATEX* format) {
+            return CreateBuffer(size, flags, format);
+        });
+}
+
+CTLBuffer* CTessaline::CreateBufferFromMemory(const void* image, int flags) {
+    return CreateFromWave(
+        *this, [image] { return OpenImage(image); },
+        [this, flags](std::uint32_t size, const WAVEFORMATEX* format) {
+            return CreateBuffer(size, flags, format);
+        });
+}
+
+CTLBuffer* CTessaline::Create3DBufferFromFile(const char* fileName) {
+    return CreateFromWave(
+        *this, [fileName] { return OpenFile(fileName); },
+        [this](std::uint32_t size, const WAVEFORMATEX* format) {
+            return Create3DBuffer(size, format);
+        });
+}
+
+CTLBuffer* CTessaline::Create3DBufferFromMemory(const void* image) {
+    return CreateFromWave(
+        *this, [image] { return OpenImage(image); },
+        [this](std::uint32_t size, const WAVEFORMATEX* format) {
+            return Create3DBuffer(size, format);
+        });
+}

@@ -1,0 +1,252 @@
+#include "tessaline/Tessaline.h"
+
+#include "platform/system/Clock.h"
+#include "platform/system/Thread.h"
+#include "tessaline/TL3DEngine.h"
+#include "tessaline/TLBuffer.h"
+
+#include <algorithm>
+
+namespace {
+// The lists start with room for this many buffers and grow by doubling.
+constexpr std::size_t kFirstListCapacity = 1024;
+// How often Stop and StopFast look whether the worker has left Run.
+constexpr std::uint32_t kStopPollMs = 10;
+constexpr std::uint32_t kStopFastPollMs = 1;
+// "No time limit" and "nothing due" in seconds.
+constexpr double kNoTimeLeft = 1e10;
+constexpr float kNoIdleLimit = 1e10f;
+} // namespace
+
+CTessaline::CTessaline()
+    : CTLThread(platform::system::Thread::kPriorityHighest),
+      activeLock_(std::make_unique<CTLSemaphore>(1)),
+      pendingLock_(std::make_unique<CTLSemaphore>(1)) {
+    // The thread is held until the creator's ReleaseStart: a derived output is not built yet.
+    Start();
+}
+
+CTessaline::~CTessaline() {
+    StopAndJoin(kStopPollMs);
+    delete engine3D_.exchange(nullptr);
+    // The lists' storage goes with the members; the buffers still listed are not deleted.
+}
+
+void CTessaline::StopAndJoin(std::uint32_t pollMs) {
+    stop_.store(true, std::memory_order_release);
+    while (IsRunning()) {
+        platform::system::SleepMs(pollMs);
+    }
+    // Run has returned; wait for the thread itself, so that no engine code runs on it afterwards.
+    Terminate();
+}
+
+void CTessaline::Stop() {
+    StopAndJoin(kStopPollMs);
+}
+
+void CTessaline::StopFast() {
+    StopAndJoin(kStopFastPollMs);
+}
+
+CTLBuffer* CTessaline::CreatePCM3DBuffer(std::uint32_t sizeBytes, int samplesPerSec, int channels,
+                                         int bitsPerSample) {
+    WAVEFORMATEX format{};
+    format.formatTag = kWaveFormatPcm;
+    format.channels = static_cast<std::uint16_t>(channels);
+    format.samplesPerSec = static_cast<std::uint32_t>(samplesPerSec);
+    format.blockAlign = static_cast<std::uint16_t>((bitsPerSample / 8) * channels);
+    format.avgBytesPerSec = format.samplesPerSec * format.blockAlign;
+    format.bitsPerSample = static_cast<std::uint16_t>(bitsPerSample);
+    format.cbSize = 18;
+    return Create3DBuffer(sizeBytes, &format);
+}
+
+CTLBuffer* CTessaline::Create3DBuffer(std::uint32_t sizeBytes, const WAVEFORMATEX* format) {
+    CTL3DEngine* engine3D = engine3D_.load(std::memory_order_acquire);
+    if (engine3D == nullptr) {
+        return nullptr;
+    }
+    CTLBuffer* buffer = engine3D->Create3DBuffer(sizeBytes, format);
+    AddBuffer(buffer);
+    return buffer;
+}
+
+CTL3DListener* CTessaline::CreateListener() {
+    CTL3DEngine* engine3D = engine3D_.load(std::memory_order_acquire);
+    if (engine3D == nullptr) {
+        return nullptr;
+    }
+    CTLScopedLock guard(*activeLock_);
+    return engine3D->CreateListener();
+}
+
+CTL3DListener* CTessaline::GetListener() {
+    CTL3DEngine* engine3D = engine3D_.load(std::memory_order_acquire);
+    return engine3D != nullptr ? engine3D->GetListener() : nullptr;
+}
+
+void CTessaline::DeleteListener() {
+    CTL3DEngine* engine3D = engine3D_.load(std::memory_order_acquire);
+    if (engine3D == nullptr) {
+        return;
+    }
+    CTLScopedLock guard(*activeLock_);
+    engine3D->DeleteListener();
+}
+
+void CTessaline::Commit() {
+    {
+        CTLScopedLock guard(*activeLock_);
+        for (CTLBuffer* buffer : activeList_) {
+            buffer->Commit();
+        }
+    }
+    {
+        CTLScopedLock guard(*pendingLock_);
+        for (CTLBuffer* buffer : pendingList_) {
+            buffer->Commit();
+        }
+    }
+    CTL3DEngine* engine3D = engine3D_.load(std::memory_order_acquire);
+    if (engine3D != nullptr) {
+        engine3D->Update();
+    }
+}
+
+void CTessaline::Set3DEngine(CTL3DEngine* engine3D) {
+    engine3D_.store(engine3D, std::memory_order_release);
+}
+
+CTL3DEngine* CTessaline::Get3DEngine() {
+    return engine3D_.load(std::memory_order_acquire);
+}
+
+void CTessaline::SetMirrorX(bool mirrorX) {
+    mirrorX_.store(mirrorX, std::memory_order_release);
+}
+
+void CTessaline::AddBuffer(CTLBuffer* buffer) {
+    if (buffer == nullptr) {
+        return;
+    }
+    CTLScopedLock guard(*pendingLock_);
+    if (pendingList_.capacity() == 0) {
+        pendingList_.reserve(kFirstListCapacity);
+    }
+    pendingList_.push_back(buffer);
+}
+
+void CTessaline::DeleteBuffer(CTLBuffer* buffer) {
+    if (buffer != nullptr) {
+        buffer->MarkForDelete();
+    }
+}
+
+void CTessaline::RenderDueBlocks(int maxBlocks, float horizonSeconds) {
+    // Only the worker changes the active list, so walking it here needs no lock; each block is
+    // rendered under the active lock so that the caller cannot free the listener meanwhile.
+    for (int block = 0; block < maxBlocks; ++block) {
+        double least = kNoTimeLeft;
+        CTLBuffer* best = nullptr;
+        for (CTLBuffer* buffer : activeList_) {
+            if (!buffer->IsStreaming()) {
+                continue;
+            }
+            double timeLeft = buffer->GetTimeLeft();
+            if (timeLeft < least) {
+                least = timeLeft;
+                best = buffer;
+            }
+        }
+        if (best == nullptr || least > static_cast<double>(horizonSeconds)) {
+            return;
+        }
+        CTLScopedLock guard(*activeLock_);
+        best->RenderBlock();
+    }
+}
+
+void CTessaline::Idle() {}
+
+void CTessaline::UpdateLists() {
+    std::vector<CTLBuffer*> batch;
+    {
+        CTLScopedLock guard(*pendingLock_);
+        // The pending list gives its storage away; the next AddBuffer allocates again.
+        batch.swap(pendingList_);
+    }
+    CTLScopedLock guard(*activeLock_);
+    if (!batch.empty()) {
+        if (activeList_.capacity() == 0) {
+            activeList_.reserve(std::max(kFirstListCapacity, batch.size()));
+        }
+        // Each new buffer goes to the front in turn: the batch A, B, C ends up as C, B, A.
+        activeList_.insert(activeList_.begin(), batch.rbegin(), batch.rend());
+    }
+    for (CTLBuffer* buffer : activeList_) {
+        buffer->Apply();
+    }
+    auto kept = activeList_.begin();
+    for (CTLBuffer* buffer : activeList_) {
+        if (buffer->IsMarkedForDelete()) {
+            delete buffer;
+        } else {
+            *kept++ = buffer;
+        }
+    }
+    activeList_.erase(kept, activeList_.end());
+}
+
+float CTessaline::GetMinTimeLeft(float horizonSeconds) {
+    double least = kNoTimeLeft;
+    {
+        CTLScopedLock guard(*activeLock_);
+        for (CTLBuffer* buffer : activeList_) {
+            if (buffer->IsStreaming()) {
+                least = std::min(least, buffer->GetTimeLeft());
+            }
+        }
+    }
+    double horizon = horizonSeconds;
+    return least > horizon ? static_cast<float>(least - horizon) : 0.0f;
+}
+
+float CTessaline::GetIdleTimeLimit(float /*horizonSeconds*/) {
+    return kNoIdleLimit;
+}
+
+void CTessaline::Pace() {
+    if (CountStreamingBuffers() == 0) {
+        platform::system::SleepMs(kIdleSleepMs);
+        return;
+    }
+    float waitSeconds = std::min({GetMinTimeLeft(kRenderHorizonSeconds),
+                                  GetIdleTimeLimit(kRenderHorizonSeconds), kPaceCapSeconds});
+    // The product in double (R4): 0.02f lies just below 0.02, and only a double product keeps
+    // that, so the cap gives 19 ms; a float product would round it up to 20.
+    int waitMs = static_cast<int>(static_cast<double>(waitSeconds) * 1000.0);
+    if (waitMs >= 1) {
+        platform::system::SleepMs(static_cast<std::uint32_t>(waitMs));
+    }
+}
+
+int CTessaline::CountStreamingBuffers() {
+    CTLScopedLock guard(*activeLock_);
+    return static_cast<int>(std::count_if(activeList_.begin(), activeList_.end(),
+                                          [](CTLBuffer* buffer) { return buffer->IsStreaming(); }));
+}
+
+void CTessaline::Run() {
+    std::uint32_t lastUpdateMs = platform::system::NowMs();
+    while (!stop_.load(std::memory_order_acquire)) {
+        std::uint32_t nowMs = platform::system::NowMs();
+        // Unsigned difference: right across the clock's wrap-around.
+        if (nowMs - lastUpdateMs >= kListUpdateMs) {
+            UpdateLists();
+            lastUpdateMs = nowMs;
+        }
+        RenderDueBlocks(kMaxBlocksPerPass, kRenderHorizonSeconds);
+        Pace();
+    }
+}

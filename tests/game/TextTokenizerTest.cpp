@@ -1,0 +1,157 @@
+#include "game/TextTokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A tokenizer open on a temporary file holding `text`.
+class TokenizerFile : public ::testing::Test {
+protected:
+    void Write(const std::string& text) {
+        path = (std::filesystem::temp_directory_path() /
+                ("tokenizer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                 "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt"))
+                   .string();
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    void Open(const std::string& text) {
+        Write(text);
+        ASSERT_TRUE(tokenizer.Open(path.c_str()));
+    }
+    void TearDown() override {
+        tokenizer.Close();
+        if (!path.empty()) {
+            std::filesystem::remove(path);
+        }
+    }
+
+    struct Read {
+        std::string text;
+        int result;
+    };
+    std::string path;
+    TextTokenizer tokenizer;
+};
+
+TEST(TextTokenizerFresh, StartsWithItsDefaultsAndReadsNothingWithoutAFile) {
+    TextTokenizer tokenizer;
+    EXPECT_EQ(tokenizer.Line(), 1);
+    EXPECT_TRUE(tokenizer.AtEndOfFile());
+    EXPECT_EQ(tokenizer.Options().endOfLine, '\n');
+    EXPECT_EQ(tokenizer.Options().comment, '#');
+    EXPECT_EQ(tokenizer.Options().separator, ' ');
+    EXPECT_EQ(tokenizer.Options().firstBufferSize, 256);
+    EXPECT_EQ(tokenizer.Options().keepCase, 1);
+    char buffer[16] = "junk";
+    EXPECT_EQ(tokenizer.ReadLine(buffer), -1);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(tokenizer.ReadWord(buffer), -1);
+    EXPECT_EQ(tokenizer.GetChar(), '\n');
+    EXPECT_FALSE(tokenizer.Open("/nonexistent/folder/file.txt"));
+}
+
+TEST_F(TokenizerFile, LinesCountUpAndALastLineWithoutLineFeedAnswersMinusOne) {
+    struct {
+        const char* text;
+        std::vector<Read> expected;
+    } cases[] = {
+        {"a\nb", {{"a", 1}, {"b", -1}, {"", -1}}},
+        {"a\nb\n", {{"a", 1}, {"b", 2}, {"", -1}}},
+        {"first\r\nsecond\r\n", {{"first", 1}, {"second", 2}, {"", -1}}},
+        {"1.5000\r\n\r\n(null)\r\n", {{"1.5000", 1}, {"", 2}, {"(null)", 3}}},
+        {"x\n\ry\n", {{"x", 1}, {"y", 2}, {"", -1}}},
+        {"cr\ralone\n", {{"cr\ralone", 1}, {"", -1}}},
+        {"", {{"", -1}}},
+    };
+    for (const auto& c : cases) {
+        // A fresh tokenizer per case: Open does not reset the line counter.
+        TextTokenizer fresh;
+        Write(c.text);
+        ASSERT_TRUE(fresh.Open(path.c_str()));
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            char buffer[512];
+            const int result = fresh.ReadLine(buffer);
+            EXPECT_EQ(buffer, c.expected[i].text) << "text: " << c.text << " read " << i;
+            EXPECT_EQ(result, c.expected[i].result) << "text: " << c.text << " read " << i;
+        }
+    }
+}
+
+TEST_F(TokenizerFile, WordsEndAtBlanksAndLines) {
+    Open("x y\n");
+    char word[64];
+    EXPECT_EQ(tokenizer.ReadWord(word), 1);
+    EXPECT_STREQ(word, "x");
+    EXPECT_EQ(tokenizer.ReadWord(word), 1);
+    EXPECT_STREQ(word, "y");
+    EXPECT_EQ(tokenizer.Line(), 2);
+    EXPECT_EQ(tokenizer.ReadWord(word), -1);
+    EXPECT_STREQ(word, "");
+}
+
+TEST_F(TokenizerFile, CommentLinesAndEmptyWordsAreSkipped) {
+    Open("# a comment\n\n   value  more\n#last\n");
+    char word[64];
+    EXPECT_EQ(tokenizer.ReadWordSkipComments(word), 3);
+    EXPECT_STREQ(word, "value");
+    EXPECT_EQ(tokenizer.ReadWordSkipComments(word), 3);
+    EXPECT_STREQ(word, "more");
+    EXPECT_EQ(tokenizer.ReadWordSkipComments(word), -1);
+    EXPECT_STREQ(word, "");
+}
+
+TEST_F(TokenizerFile, KeepCaseZeroTurnsLowerCaseLettersToUpperCase) {
+    Open("abc1-z\n");
+    TextTokenizerOptions options;
+    options.keepCase = 0;
+    tokenizer.SetOptions(options);
+    std::string read;
+    for (int i = 0; i < 6; ++i) {
+        read += tokenizer.GetChar();
+    }
+    EXPECT_EQ(read, "ABC1-Z");
+}
+
+TEST_F(TokenizerFile, ALineLongerThanTheBufferIsCutAndTheNextLineStaysWhole) {
+    Open(std::string(300, 'q') + "\nnext\n");
+    char small[8];
+    EXPECT_EQ(tokenizer.ReadLine(small), 1);
+    EXPECT_STREQ(small, "qqqqqqq");
+    EXPECT_EQ(tokenizer.ReadLine(small), 2);
+    EXPECT_STREQ(small, "next");
+}
+
+TEST_F(TokenizerFile, AWordLongerThanTheBufferIsCut) {
+    Open("abcdefghij k\n");
+    char small[4];
+    EXPECT_EQ(tokenizer.ReadWord(small), 1);
+    EXPECT_STREQ(small, "abc");
+    EXPECT_EQ(tokenizer.ReadWord(small), 1);
+    EXPECT_STREQ(small, "k");
+}
+
+TEST_F(TokenizerFile, SecondOpenFailsAndKeepsTheFirstFile) {
+    Open("kept\n");
+    EXPECT_FALSE(tokenizer.Open(path.c_str()));
+    char line[16];
+    EXPECT_EQ(tokenizer.ReadLine(line), 1);
+    EXPECT_STREQ(line, "kept");
+}
+
+TEST_F(TokenizerFile, ClosingTwiceIsHarmless) {
+    Open("a\n");
+    tokenizer.Close();
+    tokenizer.Close();
+    tokenizer.CloseFile();
+    // The destructor closes a third time.
+}
+
+} // namespace
