@@ -132,8 +132,8 @@ protected:
     // the stage's: a change committed together with a play request is applied with it. Caller's
     // thread; no lock of this class is held. Nothing here.
     virtual void CommitOwnStage();
-    // A copy of the committed block, read under the block lock. Either thread; not from inside
-    // a device operation's caller that holds the block lock (none does).
+    // A copy of the committed block, read under the block lock. Either thread. The lock is not
+    // re-entrant; CTLBuffer never holds it while it calls a virtual operation.
     TLBufferParams ReadCommitted();
     // The staged block: the values last applied. Worker thread only.
     const TLBufferParams& Staged() const { return staged_; }
