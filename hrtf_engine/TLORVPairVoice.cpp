@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kDryBytesPerSample = 2;
 constexpr int kWetBytesPerFrame = 4;
-constexpr int kOutputBytesPerFrame = 4;
 
 // A product cut toward zero and added to a sample, kept within the 16-bit limits (R5). A value
 // that is not a number adds nothing.
@@ -114,48 +113,44 @@ double CTLORVPairVoice::GetWetGain() {
 }
 
 const void* CTLORVPairVoice::Fetch(int bytes, bool wet) {
-    std::int64_t p = state_->readPosition;
-    std::int64_t total = static_cast<std::int64_t>(sampleCount_) * kDryBytesPerSample;
-    const std::uint8_t* source = reinterpret_cast<const std::uint8_t*>(dry_);
-    std::vector<std::uint8_t>* work = &state_->dryWork;
-    int unitBytes = kDryBytesPerSample;
-    if (wet) {
-        p *= 2;
-        total = static_cast<std::int64_t>(sampleCount_) * kWetBytesPerFrame;
-        source = reinterpret_cast<const std::uint8_t*>(wet_);
-        work = &state_->wetWork;
-        unitBytes = kWetBytesPerFrame;
-    }
-    if (p >= 0 && total > p + bytes) {
+    const int unitBytes = wet ? kWetBytesPerFrame : kDryBytesPerSample;
+    const std::int64_t p =
+        static_cast<std::int64_t>(state_->readPosition) / kDryBytesPerSample * unitBytes;
+    const std::int64_t total = static_cast<std::int64_t>(sampleCount_) * unitBytes;
+    // The buffer's shared period: the read position wraps there, whatever this voice's length.
+    const std::int64_t period = state_->periodSamples > 0
+                                    ? static_cast<std::int64_t>(state_->periodSamples) * unitBytes
+                                    : total;
+    const std::uint8_t* source =
+        reinterpret_cast<const std::uint8_t*>(wet ? static_cast<const void*>(wet_) : dry_);
+    if (p >= 0 && p + bytes <= std::min(total, period)) {
         return source + p;
     }
-    if (work->size() < static_cast<std::size_t>(bytes)) {
-        work->resize(static_cast<std::size_t>(bytes));
+    std::vector<std::uint8_t>& work = wet ? state_->wetWork : state_->dryWork;
+    if (work.size() < static_cast<std::size_t>(bytes)) {
+        work.resize(static_cast<std::size_t>(bytes));
     }
-    std::uint8_t* out = work->data();
-    // A voice shorter than the buffer's shared position reads silence (R9).
-    if (p < 0 || p >= total) {
-        std::memset(out, 0, static_cast<std::size_t>(bytes));
-        return out;
-    }
-    const std::int64_t remaining = total - p;
-    std::memcpy(out, source + p, static_cast<std::size_t>(remaining));
-    if (state_->loop) {
-        // A sound shorter than the block repeats within it.
-        for (std::int64_t copied = remaining; copied < bytes;) {
-            const std::int64_t chunk = std::min<std::int64_t>(total, bytes - copied);
-            std::memcpy(out + copied, source, static_cast<std::size_t>(chunk));
-            copied += chunk;
+    std::uint8_t* out = work.data();
+    // Up to the end of the period the voice's own data, silence past them (a voice shorter than
+    // the buffer, R9); a looping buffer then starts the period again, so a sound shorter than a
+    // block repeats within it, and a one-shot reads silence.
+    std::int64_t pos = std::max<std::int64_t>(p, 0);
+    for (std::int64_t copied = 0; copied < bytes;) {
+        if (pos >= period) {
+            if (!state_->loop || period <= 0) {
+                std::memset(out + copied, 0, static_cast<std::size_t>(bytes - copied));
+                break;
+            }
+            pos %= period;
         }
-        return out;
+        const std::int64_t segmentEnd = std::min(period, pos + (bytes - copied));
+        const std::int64_t dataEnd = std::clamp(total, pos, segmentEnd);
+        std::memcpy(out + copied, source + pos, static_cast<std::size_t>(dataEnd - pos));
+        std::memset(out + copied + (dataEnd - pos), 0,
+                    static_cast<std::size_t>(segmentEnd - dataEnd));
+        copied += segmentEnd - pos;
+        pos = segmentEnd;
     }
-    std::memset(out + remaining, 0, static_cast<std::size_t>(bytes - remaining));
-    // The tail in output bytes, whichever data reached the end: frames after the end, 4 bytes
-    // each, times the rate ratio of the end mark.
-    const std::int64_t silentFrames = (bytes - remaining) / unitBytes;
-    state_->tail =
-        static_cast<std::int32_t>(std::trunc(silentFrames * kOutputBytesPerFrame * GetRateRatio()));
-    state_->ended = true;
     return out;
 }
 

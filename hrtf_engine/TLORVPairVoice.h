@@ -55,6 +55,7 @@ struct PairRenderState {
     CTL3DEngine* engine3D = nullptr;   // not owned: its listener places the voices
     std::int32_t sampleRateHz = 22050; // the 3D engine's rate
     std::int32_t readPosition = 0;     // dry byte offset of every pair; the wet data at twice it
+    std::int32_t periodSamples = 0;    // the read position wraps at twice it: the buffer's length
     std::int32_t writePosition = 0;    // output byte offset of the next block
 };
 
@@ -85,10 +86,11 @@ public:
     // The wet level's magnitude, or else the dry level's, is above the threshold.
     virtual bool IsAudible() const;
     // bytes of dry data (or wet data, read at twice the shared read position) from the shared
-    // read position on: straight from the sample memory when they lie inside it, else through the
-    // work buffer, wrapped round when the buffer loops, else filled with silence past the end
-    // (then the buffer's ended flag and tail are set). Past the voice's own data (a voice shorter
-    // than the buffer) it reads silence. The shared position does not move.
+    // read position on: straight from the sample memory when they lie inside it and inside the
+    // buffer's period, else through the work buffer, wrapped round at the period when the buffer
+    // loops, else filled with silence past the period. Past the voice's own data (a voice shorter
+    // than the buffer) it reads silence. The shared position does not move; the buffer marks
+    // the end of a one-shot.
     virtual const void* Fetch(int bytes, bool wet);
     // The 3D engine's rate over the buffer's frequency.
     virtual double GetRateRatio() const;

@@ -183,49 +183,49 @@ TEST_F(PairVoiceTest, LoopingPairShorterThanABlockRepeatsWithinIt) {
     const auto* block = static_cast<const std::int16_t*>(voice_.Fetch(2 * kBlock, false));
     EXPECT_EQ(std::vector<std::int16_t>(block, block + kBlock),
               (std::vector<std::int16_t>{1, 2, 3, 1, 2, 3, 1, 2}));
-    EXPECT_FALSE(fixture_.state.ended);
 }
 
-TEST_F(PairVoiceTest, OneShotEndingInMidBlockFillsSilenceAndRecordsTheTail) {
-    struct {
-        bool wet;
-        std::int32_t frequency;
-        std::int32_t tailBytes;
-    } cases[] = {
-        {false, 22050, 5 * 4}, // 5 frames after the end, 4 output bytes each
-        {true, 22050, 5 * 4},
-        {true, 44100, 5 * 4 / 2}, // the rate ratio of the end mark
-    };
-    for (const auto& c : cases) {
-        std::vector<std::int16_t> wet(c.wet ? 2 * 3 : 0, 9);
-        Give({4, 5, 6}, wet);
+TEST_F(PairVoiceTest, OneShotEndingInMidBlockReadsSilenceAfterItsEnd) {
+    for (bool wet : {false, true}) {
+        std::vector<std::int16_t> wetFrames(wet ? 2 * 3 : 0, 9);
+        Give({4, 5, 6}, wetFrames);
         fixture_.state.readPosition = 0;
-        fixture_.state.ended = false;
-        fixture_.state.frequency = c.frequency;
         const auto* block =
-            static_cast<const std::int16_t*>(voice_.Fetch(c.wet ? 4 * kBlock : 2 * kBlock, c.wet));
-        if (!c.wet) {
+            static_cast<const std::int16_t*>(voice_.Fetch(wet ? 4 * kBlock : 2 * kBlock, wet));
+        if (!wet) {
             EXPECT_EQ(std::vector<std::int16_t>(block, block + kBlock),
                       (std::vector<std::int16_t>{4, 5, 6, 0, 0, 0, 0, 0}));
         } else {
             EXPECT_EQ(block[5], 9);
             EXPECT_EQ(block[6], 0);
+            EXPECT_EQ(block[2 * kBlock - 1], 0);
         }
-        EXPECT_TRUE(fixture_.state.ended);
-        EXPECT_EQ(fixture_.state.tail, c.tailBytes) << "wet " << c.wet << " at " << c.frequency;
     }
+}
+
+TEST_F(PairVoiceTest, VoiceLongerThanTheBuffersPeriodWrapsAtThePeriod) {
+    Give({1, 2, 3, 4, 5, 6});
+    fixture_.state.periodSamples = 3;
+    fixture_.state.loop = true;
+    fixture_.state.readPosition = 2;
+    const auto* block = static_cast<const std::int16_t*>(voice_.Fetch(2 * kBlock, false));
+    EXPECT_EQ(std::vector<std::int16_t>(block, block + kBlock),
+              (std::vector<std::int16_t>{2, 3, 1, 2, 3, 1, 2, 3}));
+    fixture_.state.loop = false;
+    block = static_cast<const std::int16_t*>(voice_.Fetch(2 * kBlock, false));
+    EXPECT_EQ(std::vector<std::int16_t>(block, block + kBlock),
+              (std::vector<std::int16_t>{2, 3, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(PairVoiceTest, VoiceShorterThanTheSharedPositionReadsSilence) {
     Give({1, 2, 3, 4});
     for (bool loop : {false, true}) {
         fixture_.state.loop = loop;
-        fixture_.state.ended = false;
-        fixture_.state.readPosition = 40; // sample 20, beyond this voice's 4
+        fixture_.state.periodSamples = 30; // a longer pair sets the buffer's period
+        fixture_.state.readPosition = 40;  // sample 20, beyond this voice's 4
         const auto* block = static_cast<const std::int16_t*>(voice_.Fetch(2 * kBlock, false));
         EXPECT_EQ(std::vector<std::int16_t>(block, block + kBlock),
                   std::vector<std::int16_t>(kBlock, 0));
-        EXPECT_FALSE(fixture_.state.ended) << "only the end of the voice's own data ends it";
     }
 }
 
