@@ -175,21 +175,27 @@ int SendDevice3Event(AppEvent event, void* data) {
     return SendToDevice(3, event, data);
 }
 
-bool SplitCommandLine(const char* text) {
-    if (text == nullptr) {
-        return true;
-    }
-    std::string_view rest(text);
-    while (!rest.empty()) {
+std::vector<std::string> SplitBlankWords(const char* text) {
+    std::vector<std::string> words;
+    std::string_view rest = text != nullptr ? text : "";
+    while (true) {
         const std::size_t start = rest.find_first_not_of(' ');
         if (start == std::string_view::npos) {
-            break;
+            return words;
         }
         rest.remove_prefix(start);
         const std::size_t length = std::min(rest.find(' '), rest.size());
-        std::string word(rest.substr(0, std::min(length, kMaxWordLength)));
-        RouteAppEvent(AppFileLoad, word.data());
+        words.emplace_back(rest.substr(0, length));
         rest.remove_prefix(length);
+    }
+}
+
+bool SplitCommandLine(const char* text) {
+    for (std::string& word : SplitBlankWords(text)) {
+        if (word.size() > kMaxWordLength) {
+            word.resize(kMaxWordLength);
+        }
+        RouteAppEvent(AppFileLoad, word.data());
     }
     return true;
 }

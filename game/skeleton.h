@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform::scene {
 class Camera;
@@ -100,6 +101,8 @@ int SendDevice3Event(AppEvent event, void* data);
 
 // --- Defaults and the engine life ---------------------------------------------------------------
 
+// The blank-separated words of a text; none for a null text.
+std::vector<std::string> SplitBlankWords(const char* text);
 // Sends every blank-separated word as AppFileLoad; a word is cut to 255 characters. True.
 bool SplitCommandLine(const char* text);
 bool InitAppDebug();

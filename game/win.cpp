@@ -121,22 +121,6 @@ bool PassesStartWord(std::string_view word) {
            (word.size() >= 3 && word[2] == kStartWord[2]);
 }
 
-// The blank-separated words of a command line.
-std::vector<std::string> SplitWords(const char* commandLine) {
-    std::vector<std::string> words;
-    std::string_view rest = commandLine != nullptr ? commandLine : "";
-    while (true) {
-        const std::size_t start = rest.find_first_not_of(' ');
-        if (start == std::string_view::npos) {
-            return words;
-        }
-        rest.remove_prefix(start);
-        const std::size_t length = std::min(rest.find(' '), rest.size());
-        words.emplace_back(rest.substr(0, length));
-        rest.remove_prefix(length);
-    }
-}
-
 void SendKey(AppEvent event, std::uintptr_t wParam, std::intptr_t lParam) {
     const int scanCode = GetScanCode(wParam, lParam);
     KeyEventData key{scanCode, ScanCodeKeyTable[scanCode]};
@@ -267,7 +251,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     if (Platform.fullScreen != 0) {
         window::SetWindowStyle(mainWindow, window::kStylePopup);
     }
-    for (std::string& word : SplitWords(commandLine)) {
+    for (std::string& word : SplitBlankWords(commandLine)) {
         RouteAppEvent(AppCommandLineWord, word.data());
     }
     AppRect size{0, 0, App.windowWidth, App.windowHeight};
@@ -287,7 +271,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
 }
 
 bool CheckStartWord(const char* commandLine) {
-    for (std::string& word : SplitWords(commandLine)) {
+    for (std::string& word : SplitBlankWords(commandLine)) {
         if (!PassesStartWord(word)) {
             return false;
         }
