@@ -113,6 +113,15 @@ TEST_F(WinDisplayTest, KeyPressesReachTheKeyboardHandlerAsKeyCodes) {
     EXPECT_EQ(ups, wanted);
 }
 
+TEST_F(WinDisplayTest, AKeyHeldLongerThanTheRepeatDelayGivesOneDownAndOneUp) {
+    ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
+    RunWith(OnTheWindow({"keydown", "x", "sleep", "1.2", "keyup", "x"}),
+            [this] { return !game.keyEvents.empty() && game.keyEvents.back() == AppKeyUp; });
+    EXPECT_THAT(game.keyEvents, ElementsAre(AppKeyDown, AppKeyUp));
+    ASSERT_EQ(game.keys.size(), 2u);
+    EXPECT_EQ(game.keys[0].keyCode, 'x');
+}
+
 TEST_F(WinDisplayTest, AMouseDragArrivesAsButtonMoveAndRelease) {
     ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
     RunWith(
