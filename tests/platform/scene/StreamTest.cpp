@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <unistd.h>
 
@@ -231,6 +232,18 @@ TEST(StreamTest, DamagedStreamsAreRefused) {
     huge[6] = 0xFF;
     huge[7] = 0x7F;
     EXPECT_EQ((ReadBack<ps::World>(huge, ps::ReadWorldFromStream)), nullptr);
+}
+
+TEST(StreamTest, VerticesThatAreNotNumbersAreRefused) {
+    auto world = SampleWorld();
+    world->sectors[0]->vertices[1].y = std::nanf("");
+    auto bytes = Written([&](ps::Stream* s) { return ps::WriteWorld(*world, s); });
+    EXPECT_EQ((ReadBack<ps::World>(bytes, ps::ReadWorldFromStream)), nullptr);
+    std::unique_ptr<ps::Spline> spline(
+        ps::Spline::Create(ps::kSplineClosedLoop,
+                           {{1, 2, 3}, {4, 5, 6}, {7, 8, std::numeric_limits<float>::infinity()}}));
+    auto splineBytes = Written([&](ps::Stream* s) { return ps::WriteSpline(*spline, s); });
+    EXPECT_EQ((ReadBack<ps::Spline>(splineBytes, ps::ReadSpline)), nullptr);
 }
 
 class FileNameTest : public ::testing::Test {
