@@ -1,8 +1,10 @@
-// The HRTF engine with its real worker: sources created, moved and deleted from the caller's
-// thread while the worker renders, one-shots ending on the worker while the caller commits, and
-// the listener and the engine going while buffers stream. Run under ThreadSanitizer.
+// The HRTF engine and its emulation fallback with the real worker: sources created, moved and
+// deleted from the caller's thread while the worker renders, one-shots ending on the worker while
+// the caller commits, and the listener and the engine going while buffers stream. Run under
+// ThreadSanitizer.
 
 #include "HrtfTestSupport.h"
+#include "hrtf_engine/TLEmu3DEngine.h"
 
 #include <chrono>
 #include <cmath>
@@ -33,6 +35,9 @@ protected:
         engine3D_ = new CTLORV3DEngine(output_.get());
         output_->Set3DEngine(engine3D_);
         engine3D_->AdoptRendererPool(std::make_unique<COrvRenderPool>(1), nullptr);
+        // Beyond five sources the emulation engine places them, as for 3D engine kind 4.
+        engine3D_->AdoptFallbackEngine(std::make_unique<CTLEmu3DEngine>(output_.get()));
+        engine3D_->SetMaxSources(5);
         listener_ = output_->CreateListener();
         output_->ReleaseStart();
     }
