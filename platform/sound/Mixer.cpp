@@ -22,6 +22,14 @@ double GainOfDb100(std::int32_t db100) {
     return std::pow(10.0, db100 / 2000.0);
 }
 
+// Whether a wave file of format a can hold samples of format b: the extra-size field describes
+// no sample, and the engine's format records carry 18 there.
+bool SameSamples(const Format& a, const Format& b) {
+    return a.formatTag == b.formatTag && a.channels == b.channels &&
+           a.samplesPerSec == b.samplesPerSec && a.blockAlign == b.blockAlign &&
+           a.bitsPerSample == b.bitsPerSample;
+}
+
 std::int16_t Saturate16(float value) {
     const long rounded = std::lrint(value);
     return static_cast<std::int16_t>(std::clamp<long>(rounded, -32768, 32767));
@@ -104,7 +112,7 @@ Result Mixer::SetOutputFormat(const Format& format) {
         }
     }
     std::lock_guard lock(mixMutex_);
-    if (capture_ != nullptr && !(capture_->GetFormat() == format)) {
+    if (capture_ != nullptr && !SameSamples(capture_->GetFormat(), format)) {
         capture_.reset(); // a wave file has one format; the capture ends with the old one
     }
     outputFormat_ = format;

@@ -1,0 +1,324 @@
+// A host of the engine library, linked against nothing of the engine but the shared library
+// TessalineImplementation: it creates the engine through the factory, places HRTF sources from
+// a WAV file around the listener, and checks what the output device mixed. The device is the
+// library's default one, SDL2 audio on SDL's dummy driver (real time, no sound card), and the
+// library captures everything it mixes to a WAV file named by UMV_SOUND_CAPTURE.
+//
+// Everything after CreateTessaline goes through the virtual operations of the engine, its
+// buffers and its listener, as the game core does.
+
+#include "tessaline/TL3DBuffer.h"
+#include "tessaline/TL3DListener.h"
+#include "tessaline/Tessaline.h"
+#include "tessaline/TessalineImplementation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <numbers>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRateHz = 22050;
+constexpr int kSoundFrames = 6615; // 0.3 s; ends inside the engine's seventh block
+// Silence between two sources in the capture, at least; within a source far fewer frames are 0.
+constexpr int kGapFrames = 1500;
+
+std::filesystem::path TempPath(const std::string& name) {
+    return std::filesystem::temp_directory_path() /
+           ("tessaline_host_" + std::to_string(::getpid()) + "_" + name);
+}
+
+void Put16(std::FILE* file, std::uint16_t value) {
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value),
+                                   static_cast<std::uint8_t>(value >> 8)};
+    std::fwrite(bytes, 1, 2, file);
+}
+
+void Put32(std::FILE* file, std::uint32_t value) {
+    Put16(file, static_cast<std::uint16_t>(value));
+    Put16(file, static_cast<std::uint16_t>(value >> 16));
+}
+
+// A 16-bit mono WAV file of white noise at 22050 Hz.
+void WriteNoiseWav(const std::filesystem::path& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const std::uint32_t dataBytes = kSoundFrames * 2;
+    std::fwrite("RIFF", 1, 4, file);
+    Put32(file, 36 + dataBytes);
+    std::fwrite("WAVEfmt ", 1, 8, file);
+    Put32(file, 16);
+    Put16(file, 1);
+    Put16(file, 1);
+    Put32(file, kRateHz);
+    Put32(file, kRateHz * 2);
+    Put16(file, 2);
+    Put16(file, 16);
+    std::fwrite("data", 1, 4, file);
+    Put32(file, dataBytes);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> sample(-8000, 8000);
+    for (int i = 0; i < kSoundFrames; ++i) {
+        Put16(file, static_cast<std::uint16_t>(sample(random)));
+    }
+    std::fclose(file);
+}
+
+// The interleaved 16-bit stereo samples of a captured WAV file.
+std::vector<std::int16_t> ReadCapture(const std::filesystem::path& path) {
+    std::vector<std::int16_t> samples;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return samples;
+    }
+    char tag[4];
+    std::uint8_t size[4];
+    std::fseek(file, 12, SEEK_SET);
+    while (std::fread(tag, 1, 4, file) == 4 && std::fread(size, 1, 4, file) == 4) {
+        const std::uint32_t bytes =
+            size[0] | size[1] << 8 | size[2] << 16 | static_cast<std::uint32_t>(size[3]) << 24;
+        if (std::memcmp(tag, "data", 4) == 0) {
+            samples.resize(bytes / 2);
+            samples.resize(std::fread(samples.data(), 2, samples.size(), file));
+            break;
+        }
+        std::fseek(file, bytes + (bytes & 1), SEEK_CUR);
+    }
+    std::fclose(file);
+    return samples;
+}
+
+// One source as heard: the frames from its first to its last sound, left and right apart.
+struct Heard {
+    std::vector<double> left;
+    std::vector<double> right;
+};
+
+// The sounds of the capture, split at silences of at least kGapFrames.
+std::vector<Heard> SplitAtSilences(const std::vector<std::int16_t>& stereo) {
+    std::vector<Heard> heard;
+    const std::size_t frames = stereo.size() / 2;
+    std::size_t i = 0;
+    while (i < frames) {
+        while (i < frames && stereo[2 * i] == 0 && stereo[2 * i + 1] == 0) {
+            ++i;
+        }
+        if (i == frames) {
+            break;
+        }
+        const std::size_t first = i;
+        std::size_t last = i;
+        std::size_t silent = 0;
+        for (; i < frames && silent < kGapFrames; ++i) {
+            if (stereo[2 * i] != 0 || stereo[2 * i + 1] != 0) {
+                last = i;
+                silent = 0;
+            } else {
+                ++silent;
+            }
+        }
+        Heard sound;
+        for (std::size_t f = first; f <= last; ++f) {
+            sound.left.push_back(stereo[2 * f]);
+            sound.right.push_back(stereo[2 * f + 1]);
+        }
+        heard.push_back(std::move(sound));
+    }
+    return heard;
+}
+
+double Rms(const std::vector<double>& x) {
+    double sum = 0;
+    for (double v : x) {
+        sum += v * v;
+    }
+    return std::sqrt(sum / static_cast<double>(x.size()));
+}
+
+double Db(double ratio) {
+    return 20.0 * std::log10(ratio);
+}
+
+// The lag in frames by which right follows left (negative: right leads), by cross-correlation.
+int RightLagFrames(const Heard& sound) {
+    const int n = static_cast<int>(sound.left.size());
+    int bestLag = 0;
+    double best = -1e300;
+    for (int lag = -40; lag <= 40; ++lag) {
+        double sum = 0;
+        for (int i = 40; i < n - 40; ++i) {
+            sum += sound.left[i] * sound.right[i + lag];
+        }
+        if (sum > best) {
+            best = sum;
+            bestLag = lag;
+        }
+    }
+    return bestLag;
+}
+
+// The power spectrum of x in 128 bins up to half the rate, averaged over blocks of 256 frames.
+std::vector<double> PowerSpectrum(const std::vector<double>& x) {
+    constexpr int kBlock = 256;
+    std::vector<double> power(kBlock / 2, 0.0);
+    for (std::size_t start = 0; start + kBlock <= x.size(); start += kBlock) {
+        for (int bin = 0; bin < kBlock / 2; ++bin) {
+            double re = 0;
+            double im = 0;
+            for (int i = 0; i < kBlock; ++i) {
+                const double phase = 2.0 * std::numbers::pi * bin * i / kBlock;
+                re += x[start + i] * std::cos(phase);
+                im -= x[start + i] * std::sin(phase);
+            }
+            power[bin] += re * re + im * im;
+        }
+    }
+    return power;
+}
+
+// The largest level difference between two sounds in bands of 16 bins (about 1.4 kHz), in dB.
+double LargestBandDifferenceDb(const std::vector<double>& a, const std::vector<double>& b) {
+    const std::vector<double> pa = PowerSpectrum(a);
+    const std::vector<double> pb = PowerSpectrum(b);
+    double largest = 0;
+    for (std::size_t band = 0; band + 16 <= pa.size(); band += 16) {
+        double ea = 0;
+        double eb = 0;
+        for (std::size_t bin = band; bin < band + 16; ++bin) {
+            ea += pa[bin];
+            eb += pb[bin];
+        }
+        largest = std::max(largest, std::fabs(10.0 * std::log10(ea / eb)));
+    }
+    return largest;
+}
+
+struct Placement {
+    const char* name;
+    float x, y, z;
+};
+
+class HostEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wav_ = TempPath("noise.wav");
+        capture_ = TempPath("capture.wav");
+        WriteNoiseWav(wav_);
+        ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+        ASSERT_EQ(setenv("UMV_SOUND_CAPTURE", capture_.c_str(), 1), 0);
+    }
+    void TearDown() override {
+        std::filesystem::remove(wav_);
+        std::filesystem::remove(capture_);
+    }
+
+    // Plays the WAV file once at each placement, one after the other with silence between,
+    // on an engine of the given kinds, and answers what the device mixed.
+    std::vector<Heard> PlayEach(int outputKind, int engine3DKind,
+                                const std::vector<Placement>& placements) {
+        ORV_SetHRTFDir(nullptr); // the built-in HRTF set, as the game core asks
+        CTessaline* engine = CreateTessaline(outputKind, engine3DKind, nullptr);
+        EXPECT_NE(engine, nullptr);
+        if (engine == nullptr) {
+            return {};
+        }
+        // The game core makes its own listener at start, replacing the factory's.
+        CTL3DListener* listener = engine->CreateListener();
+        EXPECT_NE(listener, nullptr);
+        listener->SetPosition(0, 0, 0);
+        listener->SetOrientation(0, 1, 0, 0, 0, 1);
+        for (const Placement& place : placements) {
+            auto* source = static_cast<CTL3DBuffer*>(engine->Create3DBufferFromFile(wav_.c_str()));
+            EXPECT_NE(source, nullptr) << place.name;
+            if (source == nullptr) {
+                break;
+            }
+            source->SetDistances(1.0f, 100.0f, 1.0f);
+            source->SetPosition(place.x, place.y, place.z);
+            source->Play(false);
+            engine->Commit();
+            EXPECT_TRUE(WaitUntilSilent(source)) << place.name << " never ended";
+            engine->DeleteBuffer(source);
+            engine->Commit();
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        // The listener goes first, then the engine, as at the game's shutdown. The worker is
+        // stopped before the engine goes, so that the last marked buffer is freed for sure.
+        engine->DeleteListener();
+        engine->Stop();
+        engine->UpdateLists();
+        engine->UpdateLists();
+        delete engine; // closes the device and its capture
+        return SplitAtSilences(ReadCapture(capture_));
+    }
+
+    static bool WaitUntilSilent(CTL3DBuffer* source) {
+        for (int i = 0; i < 1000; ++i) {
+            if (!source->IsPlaying()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    std::filesystem::path wav_;
+    std::filesystem::path capture_;
+};
+
+TEST_F(HostEndToEndTest, HrtfSourcesArePlacedAttenuatedAndEndAtTheirEnd) {
+    const std::vector<Placement> placements = {
+        {"left", -1, 0, 0},   {"right", 1, 0, 0},      {"front", 0, 1, 0},
+        {"behind", 0, -1, 0}, {"left at 2", -2, 0, 0}, {"left at 4", -4, 0, 0},
+    };
+    const std::vector<Heard> heard = PlayEach(1, 2, placements);
+    ASSERT_EQ(heard.size(), placements.size());
+    const Heard& left = heard[0];
+    const Heard& right = heard[1];
+    const Heard& front = heard[2];
+    const Heard& behind = heard[3];
+
+    // A source 90 degrees to the left reaches the left ear first, by the head's width, and
+    // louder; to the right the channels swap.
+    const double leftLeadMs = 1000.0 * RightLagFrames(left) / kRateHz;
+    EXPECT_GE(leftLeadMs, 0.6);
+    EXPECT_LE(leftLeadMs, 0.75);
+    EXPECT_GT(Db(Rms(left.left) / Rms(left.right)), 3.0);
+    const double rightLeadMs = -1000.0 * RightLagFrames(right) / kRateHz;
+    EXPECT_GE(rightLeadMs, 0.6);
+    EXPECT_LE(rightLeadMs, 0.75);
+    EXPECT_GT(Db(Rms(right.right) / Rms(right.left)), 3.0);
+
+    // The distance law with minimum 1 and rolloff 1: 1 / (1 + (d - 1)).
+    const double levelAt1 = Rms(left.left);
+    EXPECT_NEAR(Db(Rms(heard[4].left) / levelAt1), Db(0.5), 0.3);
+    EXPECT_NEAR(Db(Rms(heard[5].left) / levelAt1), Db(0.25), 0.3);
+
+    // In front and behind both ears hear about the same level, but the pinnae colour the sound
+    // differently.
+    EXPECT_GT(LargestBandDifferenceDb(front.left, behind.left), 3.0);
+    EXPECT_LT(std::fabs(Db(Rms(front.left) / Rms(front.right))), 1.5);
+
+    // Every one-shot is heard to its last sample (plus the filters' ring-out), not a block
+    // less.
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_GE(heard[i].left.size(), kSoundFrames - 32u) << placements[i].name;
+        EXPECT_LE(heard[i].left.size(), kSoundFrames + 64u) << placements[i].name;
+    }
+}
+
+} // namespace
