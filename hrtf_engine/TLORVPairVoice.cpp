@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <limits>
 #include <numbers>
 
 namespace {
@@ -17,20 +17,36 @@ namespace {
 constexpr int kDryBytesPerSample = 2;
 constexpr int kWetBytesPerFrame = 4;
 
-// A product cut toward zero and added to a sample, kept within the 16-bit limits (R5). A value
-// that is not a number adds nothing.
-inline std::int16_t AddSaturated(double sample, double addend) {
-    const double sum = sample + std::trunc(addend);
-    if (!(sum == sum)) {
-        return static_cast<std::int16_t>(sample);
+// Levels beyond this magnitude (far past any use) are held to it, so that a product with a
+// 16-bit sample always fits in 32 bits; a level that is not a number counts as silence.
+constexpr double kMaxLevel = 32768.0;
+
+double UsableLevel(double level) {
+    return std::isfinite(level) ? std::clamp(level, -kMaxLevel, kMaxLevel) : 0.0;
+}
+
+// The 16-bit limits of a mixed sample (R5).
+inline std::int16_t Saturate(std::int32_t sample) {
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(sample, INT16_MIN, INT16_MAX));
+}
+
+// out[step * i] := (first ? 0 : out[step * i]) + trunc(in[i] x level) for i < count, saturated;
+// a unit level adds the samples as they are. Products are formed in floating point and cut
+// toward zero.
+template <typename Level>
+void AddScaled(std::int16_t* out, int step, const std::int16_t* in, int count, Level level,
+               bool first) {
+    if (level == Level{1}) {
+        for (int i = 0; i < count; ++i) {
+            const std::int32_t base = first ? 0 : out[step * i];
+            out[step * i] = Saturate(base + in[i]);
+        }
+        return;
     }
-    if (sum > std::numeric_limits<std::int16_t>::max()) {
-        return std::numeric_limits<std::int16_t>::max();
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t base = first ? 0 : out[step * i];
+        out[step * i] = Saturate(base + static_cast<std::int32_t>(in[i] * level));
     }
-    if (sum < std::numeric_limits<std::int16_t>::min()) {
-        return std::numeric_limits<std::int16_t>::min();
-    }
-    return static_cast<std::int16_t>(sum);
 }
 
 } // namespace
@@ -78,14 +94,22 @@ double CTLORVPairVoice::GetRateRatio() const {
     return static_cast<double>(state_->sampleRateHz) / state_->frequency;
 }
 
-double CTLORVPairVoice::GetWetGain() {
-    float x = record_.position[0];
-    float y = record_.position[1];
-    float z = record_.position[2];
+bool CTLORVPairVoice::PlacePosition(float* x, float* y, float* z) const {
+    *x = record_.position[0];
+    *y = record_.position[1];
+    *z = record_.position[2];
     // Without a listener (the host deletes it at shutdown while the worker still renders) the
     // pair's position counts as already relative to a listener at the origin.
     if (CTL3DListener* listener = state_->engine3D->GetListener()) {
-        listener->ToListenerSpace(&x, &y, &z);
+        listener->ToListenerSpace(x, y, z);
+    }
+    return std::isfinite(*x) && std::isfinite(*y) && std::isfinite(*z);
+}
+
+double CTLORVPairVoice::GetWetGain() {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    if (!PlacePosition(&x, &y, &z)) {
+        return 0.0;
     }
     const Polar polar(Vector(x, y, z));
     const float reference = record_.distances[0];
@@ -155,6 +179,14 @@ const void* CTLORVPairVoice::Fetch(int bytes, bool wet) {
 }
 
 void CTLORVPairVoice::Mix(std::int16_t* out, int n, bool first) {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    if (!PlacePosition(&x, &y, &z)) {
+        // A listener whose front and top are zero or parallel places nothing: nobody hears it.
+        if (first) {
+            std::fill(out, out + 2 * n, std::int16_t{0});
+        }
+        return;
+    }
     const double wetGain = GetWetGain();
     const auto* dry = static_cast<const std::int16_t*>(Fetch(n * kDryBytesPerSample, false));
     const std::int16_t* left = state_->left.data();
@@ -166,23 +198,12 @@ void CTLORVPairVoice::Mix(std::int16_t* out, int n, bool first) {
         std::fill(state_->left.begin(), state_->left.begin() + n, std::int16_t{0});
         std::fill(state_->right.begin(), state_->right.begin() + n, std::int16_t{0});
     }
-    const float dryLevel = record_.dryLevel;
-    const bool unitDry = dryLevel == 1.0f;
-    for (int i = 0; i < n; ++i) {
-        const double l = unitDry ? left[i] : static_cast<double>(left[i] * dryLevel);
-        const double r = unitDry ? right[i] : static_cast<double>(right[i] * dryLevel);
-        const double baseL = first ? 0.0 : out[2 * i];
-        const double baseR = first ? 0.0 : out[2 * i + 1];
-        out[2 * i] = AddSaturated(baseL, l);
-        out[2 * i + 1] = AddSaturated(baseR, r);
-    }
+    const auto dryLevel = static_cast<float>(UsableLevel(record_.dryLevel));
+    AddScaled(out, 2, left, n, dryLevel, first);
+    AddScaled(out + 1, 2, right, n, dryLevel, first);
     if (wet_ == nullptr) {
         return;
     }
     const auto* wetSamples = static_cast<const std::int16_t*>(Fetch(n * kWetBytesPerFrame, true));
-    const bool unitWet = wetGain == 1.0;
-    for (int i = 0; i < 2 * n; ++i) {
-        const double w = unitWet ? wetSamples[i] : wetSamples[i] * wetGain;
-        out[i] = AddSaturated(out[i], w);
-    }
+    AddScaled(out, 1, wetSamples, 2 * n, UsableLevel(wetGain), false);
 }

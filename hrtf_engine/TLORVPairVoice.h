@@ -104,6 +104,10 @@ public:
     int GetSampleCount() const { return sampleCount_; }
 
 private:
+    // The pair's position in listener space; false when it cannot be placed (a listener whose
+    // front and top are zero or parallel, or a position that is not a number).
+    bool PlacePosition(float* x, float* y, float* z) const;
+
     PairRenderState* state_;
     PairRecord record_;
     const std::int16_t* dry_ = nullptr;

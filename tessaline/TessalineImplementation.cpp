@@ -1,8 +1,10 @@
 #include "tessaline/TessalineImplementation.h"
 
 #include "directsound/DSTessaline.h"
+#include "directsound/DSTessalinePairReverb.h"
 #include "hrtf_engine/TLEmu3DEngine.h"
 #include "hrtf_engine/TLORV3DEngine.h"
+#include "hrtf_engine/TLORVRev3DEngine.h"
 #include "orv_util/OrvRender.h"
 #include "tessaline/TL3DListener.h"
 
@@ -71,8 +73,7 @@ CTessaline* NewOutput(int outputKind, platform::sound::WindowHandle window) {
     case 1:
         return new CDSTessaline(window, kSamplesPerSec, nullptr);
     case 3:
-        // The output with paired reverb (CDSTessalinePairReverb) belongs here.
-        return nullptr;
+        return new CDSTessalinePairReverb(window, kSamplesPerSec, nullptr);
     default:
         return nullptr;
     }
@@ -96,8 +97,7 @@ std::unique_ptr<CTL3DEngine> New3DEngine(int engine3DKind, CTessaline* output) {
         return engine;
     }
     case 5:
-        // The paired-reverb HRTF engine (CTLORVRev3DEngine) belongs here, made as in case 2.
-        return nullptr;
+        return NewHrtfEngine<CTLORVRev3DEngine>(output);
     default:
         return nullptr;
     }

@@ -270,3 +270,26 @@ TEST(PairVoiceRendererTest, PoolRendererMakesABinauralBlock) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PairVoicePlacementTest, ListenerThatCannotPlaceThePairMakesItSilent) {
+    PairStateFixture fixture(kBlock);
+    PassThroughRender render;
+    CTLORVPairVoice voice(&fixture.state, &render);
+    std::vector<std::int16_t> dry(20, 1000);
+    std::vector<std::int16_t> wet(40, 7);
+    voice.SetData(dry.data(), wet.data(), 20);
+    PairRecord record = LevelsRecord("1", 1.0f, 1.0f);
+    voice.SetParameters(&record);
+    fixture.engine3D.GetListener()->SetOrientation(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    std::vector<std::int16_t> out(2 * kBlock, 123);
+    voice.Mix(out.data(), kBlock, true);
+    EXPECT_EQ(out, std::vector<std::int16_t>(2 * kBlock, 0));
+    EXPECT_TRUE(render.position.empty()) << "the renderer is not moved to a direction of NaN";
+    std::vector<std::int16_t> added(2 * kBlock, 5);
+    voice.Mix(added.data(), kBlock, false);
+    EXPECT_EQ(added, std::vector<std::int16_t>(2 * kBlock, 5));
+}
+
+} // namespace

@@ -1,10 +1,12 @@
 #include "tessaline/TessalineImplementation.h"
 
 #include "directsound/DSTessaline.h"
+#include "directsound/DSTessalinePairReverb.h"
 #include "hrtf_engine/TLEmu3DBuffer.h"
 #include "hrtf_engine/TLEmu3DEngine.h"
 #include "hrtf_engine/TLORV3DBuffer.h"
 #include "hrtf_engine/TLORV3DEngine.h"
+#include "hrtf_engine/TLORVRev3DEngine.h"
 #include "orv_util/OrvRenderException.h"
 #include "platform/sound/TestDevice.h"
 #include "tessaline/TL3DListener.h"
@@ -72,7 +74,7 @@ protected:
     sound::ScopedDeviceFactory factory_;
 };
 
-enum class Engine3D { kNone, kHrtf, kHrtfWithFallback };
+enum class Engine3D { kNone, kHrtf, kHrtfWithFallback, kPairReverb };
 
 TEST_F(FactoryTest, EveryKindGivesItsOutputAnd3DEngine) {
     const struct {
@@ -89,10 +91,11 @@ TEST_F(FactoryTest, EveryKindGivesItsOutputAnd3DEngine) {
         {1, 4, true, Engine3D::kHrtfWithFallback},
         {1, 6, true, Engine3D::kNone},
         {1, -1, true, Engine3D::kNone},
-        // The paired-reverb classes join output kind 3 and 3D engine kind 5; until they are
-        // here those rows give no output and no 3D engine.
-        {1, 5, true, Engine3D::kNone},
-        {3, 5, false, Engine3D::kNone},
+        {1, 5, true, Engine3D::kPairReverb},
+        {3, 5, true, Engine3D::kPairReverb},
+        {3, 2, true, Engine3D::kHrtf},
+        {3, 1, true, Engine3D::kNone},
+        {3, 0, true, Engine3D::kHrtfWithFallback},
         {2, 4, false, Engine3D::kNone},
         {4, 2, false, Engine3D::kNone},
         {-1, 2, false, Engine3D::kNone},
@@ -105,7 +108,13 @@ TEST_F(FactoryTest, EveryKindGivesItsOutputAnd3DEngine) {
             continue;
         }
         EXPECT_NE(dynamic_cast<CDSTessaline*>(engine.get()), nullptr);
-        EXPECT_STREQ(engine->GetVersionText(), "[TL] DirectSound output v2.00");
+        EXPECT_EQ(dynamic_cast<CDSTessalinePairReverb*>(engine.get()) != nullptr,
+                  c.outputKind == 3);
+        EXPECT_STREQ(engine->GetVersionText(),
+                     c.outputKind == 3 ? "[TL] DirectSound with paired reverb output v0.01"
+                                       : "[TL] DirectSound output v2.00");
+        EXPECT_EQ(dynamic_cast<CTLORVRev3DEngine*>(engine->Get3DEngine()) != nullptr,
+                  c.engine3D == Engine3D::kPairReverb);
         auto* hrtf = dynamic_cast<CTLORV3DEngine*>(engine->Get3DEngine());
         if (c.engine3D == Engine3D::kNone) {
             EXPECT_EQ(engine->Get3DEngine(), nullptr);

@@ -1,0 +1,441 @@
+#include "hrtf_engine/TLORVRev3DBuffer.h"
+
+#include "hrtf_engine/TLMessage.h"
+#include "hrtf_engine/TLORVRev3DEngine.h"
+#include "tessaline/TLWaveLoader.h"
+#include "tessaline/Tessaline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+
+namespace {
+
+constexpr int kRingBitsPerSample = 16;
+constexpr int kRingChannels = 2;
+constexpr int kDryBytesPerSample = 2;
+constexpr int kWetBytesPerFrame = 4;
+constexpr std::uint32_t kPairRateHz = 22050;
+
+// The samples of one WAV file and whether its format is the one asked for.
+struct WaveSamples {
+    std::vector<std::uint8_t> bytes;
+    bool formatMatches = false;
+};
+
+WaveSamples ReadWave(const char* fileName, int channels) {
+    CTLWaveLoader loader(std::make_unique<CTLWaveFileSource>(fileName));
+    WAVEFORMATEX format{};
+    loader.GetFormat(&format);
+    WaveSamples samples;
+    samples.formatMatches = format.channels == channels && format.samplesPerSec == kPairRateHz &&
+                            format.bitsPerSample == 16;
+    samples.bytes.resize(loader.GetDataSize());
+    if (!samples.bytes.empty()) {
+        loader.ReadData(samples.bytes.data());
+    }
+    return samples;
+}
+
+// count items of itemSamples 16-bit samples each from bytes, cut or padded with silence.
+std::vector<std::int16_t> ToSamples(const std::vector<std::uint8_t>& bytes, std::size_t count,
+                                    std::size_t itemSamples) {
+    std::vector<std::int16_t> samples(count * itemSamples, 0);
+    const std::size_t copyBytes =
+        std::min(bytes.size() / (2 * itemSamples) * 2 * itemSamples, samples.size() * 2);
+    std::memcpy(samples.data(), bytes.data(), copyBytes);
+    return samples;
+}
+
+// A new pair's record: heard at full levels at the listener until the caller places it; the
+// distances of the renderers' own defaults; the cone of a 3D buffer.
+PairRecord NewRecord(const char* name) {
+    PairRecord record;
+    record.name = name;
+    record.cone[0] = std::numbers::pi_v<float>;
+    record.cone[1] = std::numbers::pi_v<float>;
+    record.cone[2] = 1.0f;
+    record.distances[0] = 1.0f;
+    record.distances[1] = 5000.0f;
+    record.distances[2] = 1.0f;
+    record.wetLevel = 1.0f;
+    record.dryLevel = 1.0f;
+    return record;
+}
+
+void Store3(const float* values, float* a, float* b, float* c) {
+    *a = values[0];
+    *b = values[1];
+    *c = values[2];
+}
+
+} // namespace
+
+CTLORVRev3DBuffer::CTLORVRev3DBuffer(CTLORVRev3DEngine* engine3D)
+    : CTL3DBuffer(engine3D->GetEngine(), nullptr, 0, 0), engine3D_(engine3D),
+      pairs_([engine3D](COrvRender* renderer) { engine3D->ReleaseRenderer(renderer); }) {
+    state_.engine3D = engine3D;
+    state_.sampleRateHz = engine3D->GetSampleRate();
+    engine3D_->AddSource();
+    state_.output =
+        GetEngine()->CreatePCMBuffer(static_cast<std::uint32_t>(engine3D->GetOutputBufferSize()),
+                                     engine3D->GetSampleRate(), kRingBitsPerSample, kRingChannels);
+    if (state_.output != nullptr) {
+        state_.output->SetVolume(1.0f);
+        ring_ = static_cast<std::int16_t*>(state_.output->Lock());
+    }
+    const auto blockFrames = static_cast<std::size_t>(std::max(engine3D->GetBlockSize(), 1));
+    state_.left.assign(blockFrames, 0);
+    state_.right.assign(blockFrames, 0);
+}
+
+CTLORVRev3DBuffer::~CTLORVRev3DBuffer() {
+    engine3D_->RemoveSource();
+    if (state_.output != nullptr) {
+        state_.output->MarkForDelete();
+    }
+    // The pair list goes with the members and gives the voices' renderers back.
+}
+
+// --- Pairs.
+
+int CTLORVRev3DBuffer::GetPairCount() {
+    return pairs_.GetPairCount();
+}
+
+void CTLORVRev3DBuffer::SelectPair(const char* name) {
+    pairs_.Select(name);
+}
+
+void CTLORVRev3DBuffer::RemovePair(const char* name) {
+    pairs_.Remove(name);
+}
+
+void CTLORVRev3DBuffer::AddWavePair(const char* dryFileName, const char* wetFileName,
+                                    const char* name) {
+    const WaveSamples dry = ReadWave(dryFileName, 1);
+    if (!dry.formatMatches) {
+        TLShowMessage(kDryFormatText, dryFileName);
+    }
+    const std::size_t dryCount = dry.bytes.size() / kDryBytesPerSample;
+    std::size_t count = dryCount;
+    WaveSamples wet;
+    if (wetFileName != nullptr) {
+        wet = ReadWave(wetFileName, 2);
+        if (!wet.formatMatches) {
+            TLShowMessage(kWetFormatText, wetFileName);
+        }
+        const std::size_t wetCount = wet.bytes.size() / kWetBytesPerFrame;
+        if (wetCount != dryCount) {
+            TLShowMessage(kSizeText, kSizeCaption);
+        }
+        // The shorter part is padded with silence, so that the voice never reads past either.
+        count = std::max(dryCount, wetCount);
+    }
+    // A pair without samples would leave the shared read position nothing to wrap at (R9).
+    if (count == 0 || count > static_cast<std::size_t>(INT32_MAX / kWetBytesPerFrame)) {
+        throw CTLWaveException(CTLWaveException::kReadFailed);
+    }
+
+    auto data = std::make_unique<PairVoiceData>();
+    data->dry = ToSamples(dry.bytes, count, 1);
+    if (wetFileName != nullptr) {
+        data->wet = ToSamples(wet.bytes, count, 2);
+    }
+    COrvRender* renderer = engine3D_->AcquireRenderer();
+    std::unique_ptr<CTLORVPairVoice> voice;
+    try {
+        voice = std::make_unique<CTLORVPairVoice>(&state_, renderer);
+    } catch (...) {
+        engine3D_->ReleaseRenderer(renderer);
+        throw;
+    }
+    voice->SetData(data->dry.data(), data->wet.empty() ? nullptr : data->wet.data(),
+                   static_cast<int>(count));
+    pairs_.Add(NewRecord(name), std::move(voice), std::move(data));
+    sampleCount_.store(static_cast<std::int32_t>(count), std::memory_order_release);
+}
+
+void CTLORVRev3DBuffer::SetPairLevels(float wetLevel, float dryLevel) {
+    if (PairRecord* record = pairs_.Selected()) {
+        record->wetLevel = wetLevel;
+        record->dryLevel = dryLevel;
+    }
+}
+
+void CTLORVRev3DBuffer::SetPairWetFloor(float floor) {
+    if (PairRecord* record = pairs_.Selected()) {
+        record->wetFloor = floor;
+    }
+}
+
+void CTLORVRev3DBuffer::GetPairLevels(float* wetLevel, float* dryLevel) {
+    const PairRecord* record = pairs_.Selected();
+    *wetLevel = record != nullptr ? record->wetLevel : 0.0f;
+    *dryLevel = record != nullptr ? record->dryLevel : 0.0f;
+}
+
+void CTLORVRev3DBuffer::GetPairWetFloor(float* floor) {
+    const PairRecord* record = pairs_.Selected();
+    *floor = record != nullptr ? record->wetFloor : 0.0f;
+}
+
+double CTLORVRev3DBuffer::GetRateRatio() {
+    if (state_.frequency <= 0) {
+        return 1.0;
+    }
+    return static_cast<double>(engine3D_->GetSampleRate()) / state_.frequency;
+}
+
+void CTLORVRev3DBuffer::ReserveWorkBuffers(int dryBytes, int wetBytes) {
+    if (state_.dryWork.size() != static_cast<std::size_t>(dryBytes)) {
+        state_.dryWork.assign(static_cast<std::size_t>(dryBytes), 0);
+    }
+    if (state_.wetWork.size() != static_cast<std::size_t>(wetBytes)) {
+        state_.wetWork.assign(static_cast<std::size_t>(wetBytes), 0);
+    }
+}
+
+// --- The selected pair's 3D values.
+
+#define TL_SET_SELECTED3(field, a, b, c)                                                           \
+    if (PairRecord* record = pairs_.Selected()) {                                                  \
+        record->field[0] = (a);                                                                    \
+        record->field[1] = (b);                                                                    \
+        record->field[2] = (c);                                                                    \
+    }
+
+void CTLORVRev3DBuffer::SetDistances(float referenceDistance, float maxDistance, float rolloff) {
+    TL_SET_SELECTED3(distances, referenceDistance, maxDistance, rolloff)
+}
+
+void CTLORVRev3DBuffer::SetPosition(float x, float y, float z) {
+    TL_SET_SELECTED3(position, x, y, z)
+}
+
+void CTLORVRev3DBuffer::SetVelocity(float x, float y, float z) {
+    TL_SET_SELECTED3(velocity, x, y, z)
+}
+
+void CTLORVRev3DBuffer::SetOrientation(float x, float y, float z) {
+    TL_SET_SELECTED3(orientation, x, y, z)
+}
+
+void CTLORVRev3DBuffer::SetCone(float innerRad, float outerRad, float factor) {
+    TL_SET_SELECTED3(cone, innerRad, outerRad, factor)
+}
+
+#undef TL_SET_SELECTED3
+
+void CTLORVRev3DBuffer::GetPosition(float* x, float* y, float* z) const {
+    static constexpr float kNone[3] = {};
+    const PairRecord* record = pairs_.Selected();
+    Store3(record != nullptr ? record->position : kNone, x, y, z);
+}
+
+void CTLORVRev3DBuffer::GetVelocity(float* x, float* y, float* z) const {
+    static constexpr float kNone[3] = {};
+    const PairRecord* record = pairs_.Selected();
+    Store3(record != nullptr ? record->velocity : kNone, x, y, z);
+}
+
+void CTLORVRev3DBuffer::GetOrientation(float* x, float* y, float* z) const {
+    static constexpr float kNone[3] = {};
+    const PairRecord* record = pairs_.Selected();
+    Store3(record != nullptr ? record->orientation : kNone, x, y, z);
+}
+
+void CTLORVRev3DBuffer::GetCone(float* innerRad, float* outerRad, float* factor) const {
+    static constexpr float kNone[3] = {};
+    const PairRecord* record = pairs_.Selected();
+    Store3(record != nullptr ? record->cone : kNone, innerRad, outerRad, factor);
+}
+
+// --- Buffer state.
+
+std::uint32_t CTLORVRev3DBuffer::GetWriteCursor() {
+    return state_.output != nullptr ? state_.output->GetWriteCursor() : 0;
+}
+
+std::uint32_t CTLORVRev3DBuffer::GetPlayCursor() {
+    return state_.output != nullptr ? state_.output->GetPlayCursor() : 0;
+}
+
+double CTLORVRev3DBuffer::GetTimeLeft() {
+    if (state_.output == nullptr) {
+        return 0.0;
+    }
+    const std::uint32_t a = state_.output->GetWriteCursor();
+    const auto b = static_cast<std::uint32_t>(state_.writePosition);
+    const double bytesPerSecond =
+        static_cast<double>(state_.output->GetFrequency()) * state_.output->GetBytesPerFrame();
+    const double ahead =
+        a < b ? static_cast<double>(b - a) : static_cast<double>(b) - a + state_.output->GetSize();
+    return ahead / bytesPerSecond;
+}
+
+bool CTLORVRev3DBuffer::IsPlaying() {
+    return state_.output != nullptr && state_.output->IsPlaying();
+}
+
+// --- Commit and apply.
+
+void CTLORVRev3DBuffer::Commit() {
+    // The buffer's own 3D block carries nothing: the pairs have their own records.
+    CTLBuffer::Commit();
+}
+
+void CTLORVRev3DBuffer::CommitOwnStage() {
+    pairs_.Commit();
+}
+
+void CTLORVRev3DBuffer::Apply() {
+    const bool ready = TakeReadyFlag();
+    if (ready) {
+        StageCommitted();
+    }
+    pairs_.Apply();
+    if (ready) {
+        ApplyStagedChanges();
+    }
+}
+
+// --- Rendering.
+
+std::int16_t* CTLORVRev3DBuffer::RingAt(std::int32_t offsetBytes) {
+    return ring_ + offsetBytes / 2;
+}
+
+void CTLORVRev3DBuffer::WriteSilence(std::int16_t* out, int frames) {
+    std::memset(out, 0, static_cast<std::size_t>(frames) * kRingChannels * sizeof(std::int16_t));
+}
+
+bool CTLORVRev3DBuffer::PlayCursorPassedEnd() {
+    const auto size = static_cast<std::int64_t>(state_.output->GetSize());
+    const auto play = static_cast<std::int64_t>(state_.output->GetPlayCursor());
+    const auto around = [size](std::int64_t bytes) { return ((bytes % size) + size) % size; };
+    const std::int64_t played = around(play - state_.endPosition);
+    const std::int64_t written = around(state_.writePosition - state_.endPosition);
+    return played > 0 && played <= written;
+}
+
+void CTLORVRev3DBuffer::RenderBlock() {
+    if (state_.output == nullptr || ring_ == nullptr) {
+        return;
+    }
+    const int n = engine3D_->GetBlockSize();
+    const auto outSize = static_cast<std::int32_t>(state_.output->GetSize());
+    const int blockBytes = n * static_cast<int>(state_.output->GetBytesPerFrame());
+    if (n < 1 || outSize <= 0) {
+        return;
+    }
+    // A block that would run past the ring's end (a block size that does not divide the ring) is
+    // mixed aside and copied in two parts.
+    const bool fits = state_.writePosition + blockBytes <= outSize;
+    std::int16_t* out = RingAt(state_.writePosition);
+    if (!fits) {
+        scratch_.resize(static_cast<std::size_t>(n) * kRingChannels);
+        out = scratch_.data();
+    }
+
+    if (state_.ended) {
+        if (PlayCursorPassedEnd() && state_.streaming) {
+            ApplyStop();
+        }
+        WriteSilence(out, n);
+    } else {
+        ReserveWorkBuffers(n * kDryBytesPerSample, n * kWetBytesPerFrame);
+        std::int32_t sampleCount = 0;
+        bool anyAudible = false;
+        // Without a listener (the host deletes it at shutdown while the buffer still streams)
+        // nothing can be placed, and the block is silent, as an HRTF buffer's is.
+        const bool placed = engine3D_->GetListener() != nullptr;
+        pairs_.WithVoices([&](const CTLORVPairList::VoiceList& voices) {
+            sampleCount = sampleCount_.load(std::memory_order_acquire);
+            state_.periodSamples = sampleCount;
+            for (const auto& voice : voices) {
+                if (placed && voice->IsAudible()) {
+                    voice->Mix(out, n, !anyAudible);
+                    anyAudible = true;
+                }
+            }
+        });
+        if (!anyAudible) {
+            WriteSilence(out, n);
+        }
+        const std::int64_t period = 2 * static_cast<std::int64_t>(sampleCount);
+        const std::int64_t next = static_cast<std::int64_t>(state_.readPosition) + 2 * n;
+        // A one-shot ends in the block that reaches the end of its period, whether a voice was
+        // heard there or not: a muted one-shot and one without pairs end too (R7).
+        if (!state_.loop && next >= period) {
+            const std::int64_t silentFrames = period > 0 ? (next - period) / 2 : n;
+            state_.tail = static_cast<std::int32_t>(
+                std::trunc(static_cast<double>(silentFrames) * blockBytes / n * GetRateRatio()));
+            state_.ended = true;
+        }
+        if (period > 0) {
+            state_.readPosition = static_cast<std::int32_t>(next % period);
+        }
+        if (state_.ended) {
+            const std::int32_t tail = std::clamp(state_.tail, 0, blockBytes);
+            state_.endPosition = state_.writePosition + blockBytes - tail;
+            if (state_.endPosition >= outSize) {
+                state_.endPosition -= outSize;
+            }
+        }
+    }
+
+    if (!fits) {
+        const std::int32_t firstBytes = outSize - state_.writePosition;
+        std::memcpy(RingAt(state_.writePosition), out, static_cast<std::size_t>(firstBytes));
+        std::memcpy(ring_, reinterpret_cast<const std::uint8_t*>(out) + firstBytes,
+                    static_cast<std::size_t>(blockBytes - firstBytes));
+    }
+    state_.writePosition = (state_.writePosition + blockBytes) % outSize;
+}
+
+// --- Device operations.
+
+void CTLORVRev3DBuffer::ApplyPlay(bool loop) {
+    state_.loop = loop;
+    state_.streaming = true;
+    state_.ended = false;
+    pairs_.WithVoices([](const CTLORVPairList::VoiceList& voices) {
+        for (const auto& voice : voices) {
+            voice->Reset();
+        }
+    });
+    RenderBlock();
+    if (state_.output != nullptr) {
+        state_.output->Play(true);
+        state_.output->Commit();
+    }
+}
+
+void CTLORVRev3DBuffer::ApplyStop() {
+    state_.streaming = false;
+    state_.loop = false;
+    state_.ended = false;
+    if (state_.output != nullptr) {
+        state_.output->Stop();
+        state_.output->Commit();
+    }
+}
+
+void CTLORVRev3DBuffer::ApplyVolume(float gain) {
+    state_.volume = gain;
+    if (state_.output != nullptr) {
+        state_.output->SetVolume(gain);
+    }
+}
+
+void CTLORVRev3DBuffer::ApplyFrequency(int samplesPerSec) {
+    state_.frequency = samplesPerSec;
+}
+
+void CTLORVRev3DBuffer::ApplyCurrentPosition(int positionBytes) {
+    // Whole dry samples from the start; a position past the data reads silence and wraps.
+    state_.readPosition = std::max(positionBytes, 0) & ~1;
+}
