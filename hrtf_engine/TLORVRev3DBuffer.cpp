@@ -277,6 +277,13 @@ double CTLORVRev3DBuffer::GetTimeLeft() {
 }
 
 bool CTLORVRev3DBuffer::IsPlaying() {
+    // A play request committed but not yet applied counts, as it does for every other buffer:
+    // otherwise a caller that plays and commits would see the buffer silent until the worker's
+    // next list update.
+    const TLBufferParams committed = ReadCommitted();
+    if (committed.playChanged && committed.play) {
+        return true;
+    }
     return state_.output != nullptr && state_.output->IsPlaying();
 }
 

@@ -101,7 +101,7 @@ public:
     double GetTimeLeft() override;
     bool IsStreaming() override { return state_.streaming; }
     void* GetNativeBuffer() override { return nullptr; }
-    // The output ring plays, or has a play request committed.
+    // A play request is committed and not yet applied, or the output ring plays. Either thread.
     bool IsPlaying() override;
 
     // Commits the plain parameters and, ahead of them, the pairs. Caller's thread.

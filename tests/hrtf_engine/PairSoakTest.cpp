@@ -63,6 +63,8 @@ TEST(PairSoakTest, SourcesMadeMovedAndDeletedForThirtySecondsWhileTheWorkerRende
         }
         scene.Output()->Commit();
     }
+    // Two list updates for the last replacements: the buffers, then the rings they mark.
+    WaitForEngineTime(clock, clock.Peek() + 100);
     EXPECT_GT(clock.Peak(), 100) << "the scene was heard";
     EXPECT_EQ(scene.Engine3D()->GetSourceCount(), kSources + kPairBuffers)
         << "every replaced buffer was destroyed";

@@ -7,6 +7,8 @@
 // Everything after CreateTessaline goes through the virtual operations of the engine, its
 // buffers and its listener, as the game core does.
 
+#include "directsound/DSTessalinePairReverb.h"
+#include "hrtf_engine/TLORVRev3DBuffer.h"
 #include "tessaline/TL3DBuffer.h"
 #include "tessaline/TL3DListener.h"
 #include "tessaline/Tessaline.h"
@@ -53,29 +55,52 @@ void Put32(std::FILE* file, std::uint32_t value) {
     Put16(file, static_cast<std::uint16_t>(value >> 16));
 }
 
-// A 16-bit mono WAV file of white noise at 22050 Hz.
-void WriteNoiseWav(const std::filesystem::path& path) {
+// A 16-bit WAV file at 22050 Hz of interleaved samples.
+void WriteWav16(const std::filesystem::path& path, int channels,
+                const std::vector<std::int16_t>& samples) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    const std::uint32_t dataBytes = kSoundFrames * 2;
+    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+    const auto blockAlign = static_cast<std::uint16_t>(2 * channels);
     std::fwrite("RIFF", 1, 4, file);
     Put32(file, 36 + dataBytes);
     std::fwrite("WAVEfmt ", 1, 8, file);
     Put32(file, 16);
     Put16(file, 1);
-    Put16(file, 1);
+    Put16(file, static_cast<std::uint16_t>(channels));
     Put32(file, kRateHz);
-    Put32(file, kRateHz * 2);
-    Put16(file, 2);
+    Put32(file, kRateHz * blockAlign);
+    Put16(file, blockAlign);
     Put16(file, 16);
     std::fwrite("data", 1, 4, file);
     Put32(file, dataBytes);
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> sample(-8000, 8000);
-    for (int i = 0; i < kSoundFrames; ++i) {
-        Put16(file, static_cast<std::uint16_t>(sample(random)));
+    for (std::int16_t sample : samples) {
+        Put16(file, static_cast<std::uint16_t>(sample));
     }
     std::fclose(file);
+}
+
+// count samples of white noise, none of them 0, so that a sound's first frame is its first
+// sample.
+std::vector<std::int16_t> Noise(std::size_t count, int amplitude, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> sample(1, amplitude);
+    std::vector<std::int16_t> samples(count);
+    for (std::int16_t& s : samples) {
+        s = static_cast<std::int16_t>(random() % 2 == 0 ? sample(random) : -sample(random));
+    }
+    return samples;
+}
+
+// A 16-bit mono WAV file of white noise at 22050 Hz.
+void WriteNoiseWav(const std::filesystem::path& path) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> sample(-8000, 8000);
+    std::vector<std::int16_t> samples(kSoundFrames);
+    for (std::int16_t& s : samples) {
+        s = static_cast<std::int16_t>(sample(random));
+    }
+    WriteWav16(path, 1, samples);
 }
 
 // The interleaved 16-bit stereo samples of a captured WAV file.
@@ -319,6 +344,95 @@ TEST_F(HostEndToEndTest, HrtfSourcesArePlacedAttenuatedAndEndAtTheirEnd) {
         EXPECT_GE(heard[i].left.size(), kSoundFrames - 32u) << placements[i].name;
         EXPECT_LE(heard[i].left.size(), kSoundFrames + 64u) << placements[i].name;
     }
+}
+
+// The game core's engine: output kind 3 and 3D engine kind 5. A paired-reverb buffer of two
+// pairs plays once: pair "1" a dry recording to the left, pair "2" a wet recording only. What
+// is heard is the dry part placed to the left plus the wet part added as it is; the buffer ends
+// at its end. Then an HRTF source from the WAV file plays to the right.
+TEST_F(HostEndToEndTest, PairedReverbBufferOfTwoPairsIsHeardWithItsHrtfSource) {
+    const std::filesystem::path dryWav = TempPath("pair_dry.wav");
+    const std::filesystem::path silentWav = TempPath("pair_silent.wav");
+    const std::filesystem::path wetWav = TempPath("pair_wet.wav");
+    const std::vector<std::int16_t> wet = Noise(2 * kSoundFrames, 3000, 11);
+    WriteWav16(dryWav, 1, Noise(kSoundFrames, 8000, 13));
+    WriteWav16(silentWav, 1, std::vector<std::int16_t>(kSoundFrames, 0));
+    WriteWav16(wetWav, 2, wet);
+
+    ORV_SetHRTFDir(nullptr);
+    CTessaline* engine = CreateTessaline(3, 5, nullptr);
+    ASSERT_NE(engine, nullptr);
+    CTL3DListener* listener = engine->CreateListener();
+    ASSERT_NE(listener, nullptr);
+    // The game core knows its output kind; it reaches the pair buffers through the table.
+    auto* output = static_cast<CDSTessalinePairReverb*>(engine);
+    CTLORVRev3DBuffer* pairs = output->CreatePairReverbBuffer();
+    ASSERT_NE(pairs, nullptr);
+    pairs->AddWavePair(dryWav.c_str(), nullptr, "1");
+    pairs->AddWavePair(silentWav.c_str(), wetWav.c_str(), "2");
+    EXPECT_EQ(pairs->GetPairCount(), 2);
+    pairs->SelectPair("1");
+    pairs->SetDistances(1.0f, 100.0f, 1.0f);
+    pairs->SetPosition(-1.0f, 0.0f, 0.0f);
+    pairs->SetPairLevels(0.0f, 1.0f);
+    pairs->SelectPair("2");
+    pairs->SetDistances(1.0f, 100.0f, 1.0f);
+    pairs->SetPosition(0.0f, 1.0f, 0.0f);
+    pairs->SetPairLevels(1.0f, 0.0f);
+    pairs->Play(false);
+    engine->Commit();
+    EXPECT_TRUE(WaitUntilSilent(pairs)) << "the pair buffer never ended";
+    engine->DeleteBuffer(pairs);
+    engine->Commit();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+
+    auto* source = static_cast<CTL3DBuffer*>(engine->Create3DBufferFromFile(wav_.c_str()));
+    ASSERT_NE(source, nullptr);
+    source->SetDistances(1.0f, 100.0f, 1.0f);
+    source->SetPosition(1.0f, 0.0f, 0.0f);
+    source->Play(false);
+    engine->Commit();
+    EXPECT_TRUE(WaitUntilSilent(source));
+    engine->DeleteBuffer(source);
+    engine->Commit();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+
+    engine->DeleteListener();
+    engine->Stop();
+    engine->UpdateLists();
+    engine->UpdateLists();
+    delete engine;
+    const std::vector<Heard> heard = SplitAtSilences(ReadCapture(capture_));
+    for (const auto& path : {dryWav, silentWav, wetWav}) {
+        std::filesystem::remove(path);
+    }
+    ASSERT_EQ(heard.size(), 2u);
+
+    // The pair buffer: the wet frames came through unchanged on top of the dry part, which
+    // leads on the left by the head's width and is louder there.
+    const Heard& pair = heard[0];
+    EXPECT_GE(pair.left.size(), kSoundFrames - 32u) << "a one-shot is heard to its end";
+    EXPECT_LE(pair.left.size(), kSoundFrames + 64u);
+    Heard dry;
+    for (std::size_t i = 0; i < pair.left.size() && i < kSoundFrames; ++i) {
+        dry.left.push_back(pair.left[i] - wet[2 * i]);
+        dry.right.push_back(pair.right[i] - wet[2 * i + 1]);
+    }
+    const double leftLeadMs = 1000.0 * RightLagFrames(dry) / kRateHz;
+    EXPECT_GE(leftLeadMs, 0.6);
+    EXPECT_LE(leftLeadMs, 0.75);
+    EXPECT_GT(Db(Rms(dry.left) / Rms(dry.right)), 3.0);
+    std::vector<double> wetLeft;
+    for (std::size_t i = 0; i < dry.left.size(); ++i) {
+        wetLeft.push_back(wet[2 * i]);
+    }
+    EXPECT_LT(Rms(dry.right), Rms(pair.right)) << "the wet part is in the mix";
+    EXPECT_GT(Rms(wetLeft), 1000.0);
+
+    // The HRTF source of the same engine, to the right.
+    const double rightLeadMs = -1000.0 * RightLagFrames(heard[1]) / kRateHz;
+    EXPECT_GE(rightLeadMs, 0.6);
+    EXPECT_LE(rightLeadMs, 0.75);
 }
 
 } // namespace
