@@ -65,12 +65,6 @@ PairRecord NewRecord(const char* name) {
     return record;
 }
 
-void Store3(const float* values, float* a, float* b, float* c) {
-    *a = values[0];
-    *b = values[1];
-    *c = values[2];
-}
-
 } // namespace
 
 CTLORVRev3DBuffer::CTLORVRev3DBuffer(CTLORVRev3DEngine* engine3D)
@@ -200,57 +194,56 @@ void CTLORVRev3DBuffer::ReserveWorkBuffers(int dryBytes, int wetBytes) {
 
 // --- The selected pair's 3D values.
 
-#define TL_SET_SELECTED3(field, a, b, c)                                                           \
-    if (PairRecord* record = pairs_.Selected()) {                                                  \
-        record->field[0] = (a);                                                                    \
-        record->field[1] = (b);                                                                    \
-        record->field[2] = (c);                                                                    \
+void CTLORVRev3DBuffer::SetSelected(float (PairRecord::*field)[3], float a, float b, float c) {
+    if (PairRecord* record = pairs_.Selected()) {
+        (record->*field)[0] = a;
+        (record->*field)[1] = b;
+        (record->*field)[2] = c;
     }
+}
+
+void CTLORVRev3DBuffer::GetSelected(float (PairRecord::*field)[3], float* a, float* b,
+                                    float* c) const {
+    const PairRecord* record = pairs_.Selected();
+    *a = record != nullptr ? (record->*field)[0] : 0.0f;
+    *b = record != nullptr ? (record->*field)[1] : 0.0f;
+    *c = record != nullptr ? (record->*field)[2] : 0.0f;
+}
 
 void CTLORVRev3DBuffer::SetDistances(float referenceDistance, float maxDistance, float rolloff) {
-    TL_SET_SELECTED3(distances, referenceDistance, maxDistance, rolloff)
+    SetSelected(&PairRecord::distances, referenceDistance, maxDistance, rolloff);
 }
 
 void CTLORVRev3DBuffer::SetPosition(float x, float y, float z) {
-    TL_SET_SELECTED3(position, x, y, z)
+    SetSelected(&PairRecord::position, x, y, z);
 }
 
 void CTLORVRev3DBuffer::SetVelocity(float x, float y, float z) {
-    TL_SET_SELECTED3(velocity, x, y, z)
+    SetSelected(&PairRecord::velocity, x, y, z);
 }
 
 void CTLORVRev3DBuffer::SetOrientation(float x, float y, float z) {
-    TL_SET_SELECTED3(orientation, x, y, z)
+    SetSelected(&PairRecord::orientation, x, y, z);
 }
 
 void CTLORVRev3DBuffer::SetCone(float innerRad, float outerRad, float factor) {
-    TL_SET_SELECTED3(cone, innerRad, outerRad, factor)
+    SetSelected(&PairRecord::cone, innerRad, outerRad, factor);
 }
 
-#undef TL_SET_SELECTED3
-
 void CTLORVRev3DBuffer::GetPosition(float* x, float* y, float* z) const {
-    static constexpr float kNone[3] = {};
-    const PairRecord* record = pairs_.Selected();
-    Store3(record != nullptr ? record->position : kNone, x, y, z);
+    GetSelected(&PairRecord::position, x, y, z);
 }
 
 void CTLORVRev3DBuffer::GetVelocity(float* x, float* y, float* z) const {
-    static constexpr float kNone[3] = {};
-    const PairRecord* record = pairs_.Selected();
-    Store3(record != nullptr ? record->velocity : kNone, x, y, z);
+    GetSelected(&PairRecord::velocity, x, y, z);
 }
 
 void CTLORVRev3DBuffer::GetOrientation(float* x, float* y, float* z) const {
-    static constexpr float kNone[3] = {};
-    const PairRecord* record = pairs_.Selected();
-    Store3(record != nullptr ? record->orientation : kNone, x, y, z);
+    GetSelected(&PairRecord::orientation, x, y, z);
 }
 
 void CTLORVRev3DBuffer::GetCone(float* innerRad, float* outerRad, float* factor) const {
-    static constexpr float kNone[3] = {};
-    const PairRecord* record = pairs_.Selected();
-    Store3(record != nullptr ? record->cone : kNone, innerRad, outerRad, factor);
+    GetSelected(&PairRecord::cone, innerRad, outerRad, factor);
 }
 
 // --- Buffer state.

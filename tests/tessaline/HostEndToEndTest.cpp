@@ -274,15 +274,25 @@ protected:
             }
             source->SetDistances(1.0f, 100.0f, 1.0f);
             source->SetPosition(place.x, place.y, place.z);
-            source->Play(false);
-            engine->Commit();
-            EXPECT_TRUE(WaitUntilSilent(source)) << place.name << " never ended";
-            engine->DeleteBuffer(source);
-            engine->Commit();
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            PlayOnceAndDelete(engine, source, place.name);
         }
-        // The listener goes first, then the engine, as at the game's shutdown. The worker is
-        // stopped before the engine goes, so that the last marked buffer is freed for sure.
+        return ShutDown(engine);
+    }
+
+    // Plays the buffer once, waits for its end and deletes it, then leaves a silence.
+    static void PlayOnceAndDelete(CTessaline* engine, CTL3DBuffer* buffer, const char* name) {
+        buffer->Play(false);
+        engine->Commit();
+        EXPECT_TRUE(WaitUntilSilent(buffer)) << name << " never ended";
+        engine->DeleteBuffer(buffer);
+        engine->Commit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+
+    // The listener goes first, then the engine, as at the game's shutdown; answers what the
+    // device mixed. The worker is stopped before the engine goes, so that the last marked
+    // buffer is freed for sure.
+    std::vector<Heard> ShutDown(CTessaline* engine) {
         engine->DeleteListener();
         engine->Stop();
         engine->UpdateLists();
@@ -379,30 +389,13 @@ TEST_F(HostEndToEndTest, PairedReverbBufferOfTwoPairsIsHeardWithItsHrtfSource) {
     pairs->SetDistances(1.0f, 100.0f, 1.0f);
     pairs->SetPosition(0.0f, 1.0f, 0.0f);
     pairs->SetPairLevels(1.0f, 0.0f);
-    pairs->Play(false);
-    engine->Commit();
-    EXPECT_TRUE(WaitUntilSilent(pairs)) << "the pair buffer never ended";
-    engine->DeleteBuffer(pairs);
-    engine->Commit();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-
+    PlayOnceAndDelete(engine, pairs, "the pair buffer");
     auto* source = static_cast<CTL3DBuffer*>(engine->Create3DBufferFromFile(wav_.c_str()));
     ASSERT_NE(source, nullptr);
     source->SetDistances(1.0f, 100.0f, 1.0f);
     source->SetPosition(1.0f, 0.0f, 0.0f);
-    source->Play(false);
-    engine->Commit();
-    EXPECT_TRUE(WaitUntilSilent(source));
-    engine->DeleteBuffer(source);
-    engine->Commit();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-
-    engine->DeleteListener();
-    engine->Stop();
-    engine->UpdateLists();
-    engine->UpdateLists();
-    delete engine;
-    const std::vector<Heard> heard = SplitAtSilences(ReadCapture(capture_));
+    PlayOnceAndDelete(engine, source, "the HRTF source");
+    const std::vector<Heard> heard = ShutDown(engine);
     for (const auto& path : {dryWav, silentWav, wetWav}) {
         std::filesystem::remove(path);
     }
