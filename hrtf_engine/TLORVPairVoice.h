@@ -15,6 +15,7 @@
 // from its rendering), so it takes no lock. The buffer owns its voices and their sample data; the
 // renderer belongs to the pool, and the buffer gives it back when the voice goes.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -44,7 +45,7 @@ struct PairRenderState {
     std::vector<std::uint8_t> wetWork; // a wet block that wraps or runs past the end
     std::vector<std::int16_t> left;    // the HRTF output of the voice being mixed, block size
     std::vector<std::int16_t> right;
-    bool streaming = false;
+    std::atomic<bool> streaming{false}; // read by IsPlaying on the caller's thread too
     bool loop = false;
     bool ended = false;                // a one-shot's data ended in an earlier block
     std::int32_t endPosition = 0;      // output byte offset where the data end, once ended

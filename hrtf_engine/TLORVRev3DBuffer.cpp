@@ -274,7 +274,8 @@ bool CTLORVRev3DBuffer::IsPlaying() {
     // otherwise a caller that plays and commits would see the buffer silent until the worker's
     // next list update.
     const TLBufferParams committed = ReadCommitted();
-    if (committed.playChanged && committed.play) {
+    if ((committed.playChanged && committed.play) ||
+        state_.streaming.load(std::memory_order_acquire)) {
         return true;
     }
     return state_.output != nullptr && state_.output->IsPlaying();
@@ -294,6 +295,13 @@ void CTLORVRev3DBuffer::CommitOwnStage() {
 void CTLORVRev3DBuffer::Apply() {
     const bool ready = TakeReadyFlag();
     if (ready) {
+        // A play request counts as streaming from here on, before the block copy clears it from
+        // the committed block: to a caller polling IsPlaying the buffer never looks silent
+        // between its commit and the first rendered block. ApplyPlay or ApplyStop settles it.
+        const TLBufferParams committed = ReadCommitted();
+        if (committed.playChanged && committed.play) {
+            state_.streaming.store(true, std::memory_order_release);
+        }
         StageCommitted();
     }
     pairs_.Apply();

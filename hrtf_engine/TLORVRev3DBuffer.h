@@ -99,9 +99,10 @@ public:
     void* Lock() override { return nullptr; }
     // Seconds of rendered output ahead of the ring's write cursor; the whole ring when they meet.
     double GetTimeLeft() override;
-    bool IsStreaming() override { return state_.streaming; }
+    bool IsStreaming() override { return state_.streaming.load(std::memory_order_acquire); }
     void* GetNativeBuffer() override { return nullptr; }
-    // A play request is committed and not yet applied, or the output ring plays. Either thread.
+    // A play request is committed and not yet applied, or the buffer streams, or the output ring
+    // plays. Either thread.
     bool IsPlaying() override;
 
     // Commits the plain parameters and, ahead of them, the pairs. Caller's thread.
