@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using pair_testing::Constant;
@@ -135,6 +138,49 @@ TEST_F(PairBufferTest, PairChangeCommittedWithThePlayRequestIsAppliedWithIt) {
     const std::vector<std::int16_t> heard = Step(512);
     EXPECT_EQ(heard[0], 1000);
     EXPECT_EQ(heard[1], 1000);
+}
+
+// Records, for every play request applied, the frequency of the same commit (a tag) and the
+// first sample that the request rendered. Worker thread; read once the worker is stopped.
+class TaggingPairBuffer : public CTLORVRev3DBuffer {
+public:
+    using CTLORVRev3DBuffer::CTLORVRev3DBuffer;
+    void ApplyPlay(bool loop) override {
+        const int tag = GetRenderState().frequency;
+        const std::int32_t at = GetRenderState().writePosition;
+        CTLORVRev3DBuffer::ApplyPlay(loop);
+        const auto* ring = static_cast<const std::int16_t*>(GetRenderState().output->Lock());
+        played.push_back({tag, ring[at / 2]});
+    }
+    std::vector<std::pair<int, int>> played;
+};
+
+// The same with the real worker applying while the caller commits: a play request never
+// renders with pair levels older than its own commit's.
+TEST_F(PairBufferTest, PairChangeAndPlayRequestOfOneCommitMeetEvenWhileTheWorkerRuns) {
+    auto* buffer = new TaggingPairBuffer(engine3D_);
+    output_->AddBuffer(buffer);
+    AddPair(buffer, "1", Constant(8192, 0), Constant(8192, 1000, 2), 0.0f, 0.0f);
+    output_->ReleaseStart();
+    constexpr int kCommits = 100;
+    for (int k = 1; k <= kCommits; ++k) {
+        buffer->SelectPair("1");
+        buffer->SetPairLevels(static_cast<float>(k) / 128.0f, 0.0f);
+        buffer->SetFrequency(20000 + k);
+        buffer->Play(false);
+        output_->Commit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(k % 7));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    output_->Stop();
+    ASSERT_FALSE(buffer->played.empty());
+    for (const auto& [tag, sample] : buffer->played) {
+        const int k = tag - 20000;
+        const auto expected = static_cast<int>(1000.0 * static_cast<double>(k / 128.0f));
+        EXPECT_GE(sample, expected) << "the play request of commit " << k;
+    }
+    EXPECT_EQ(buffer->played.back().first, 20000 + kCommits) << "the last commit was applied";
+    buffers_.push_back(buffer);
 }
 
 // A one-shot whose end falls just after the ring's wrap: the play cursor is still before the
