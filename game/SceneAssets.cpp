@@ -1,5 +1,7 @@
 #include "game/SceneAssets.h"
 
+#include "game/skeleton.h"
+
 #include "platform/scene/Stream.h"
 #include "platform/scene/Texture.h"
 
@@ -12,27 +14,18 @@ namespace ps = platform::scene;
 
 namespace {
 
-// The model's own texture folder: the path cut at the last "." of its file name, plus a
-// separator.
-void UseModelTextureFolder(const std::string& modelPath) {
-    std::size_t nameStart = modelPath.find_last_of(":/\\");
-    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-    std::string folder = modelPath;
-    std::size_t dot = folder.rfind('.');
-    if (dot != std::string::npos && dot >= nameStart) {
-        folder.resize(dot);
-    }
-    ps::SetImagePath(folder + "/");
-}
+// The path as the game's platform layer converts it, freed when it goes out of scope.
+struct AppPath {
+    explicit AppPath(const char* path) : text(MakeAppPath(path)) {}
+    ~AppPath() { FreeAppPath(text); }
+    AppPath(const AppPath&) = delete;
+    AppPath& operator=(const AppPath&) = delete;
+    char* text;
+};
 
-} // namespace
-
-ps::Clump* LoadClump(const char* path, bool useModelTextures) {
-    if (path == nullptr) {
-        return nullptr;
-    }
+ps::Clump* ReadClumpFile(const char* path, bool useModelTextures) {
     if (useModelTextures) {
-        UseModelTextureFolder(path);
+        SetTexturePathFromModel(path);
     }
     ps::Stream* stream = ps::Stream::OpenFile(path, ps::StreamAccess::Read);
     if (stream == nullptr) {
@@ -43,8 +36,38 @@ ps::Clump* LoadClump(const char* path, bool useModelTextures) {
     return clump;
 }
 
+// Where LoadTextureDictionary moves the textures of the dictionary that lost; none is set, so
+// they go with it.
+ps::TexDictionary* gTextureDestination = nullptr;
+
+// Moves the dictionary's textures into the destination, when there is one, and destroys it.
+void RetireTexDictionary(ps::TexDictionary* dictionary) {
+    if (dictionary == nullptr) {
+        return;
+    }
+    if (gTextureDestination != nullptr && gTextureDestination != dictionary) {
+        for (ps::Texture* texture : dictionary->GetTextures()) {
+            gTextureDestination->Add(texture);
+        }
+    }
+    delete dictionary;
+}
+
+} // namespace
+
+ps::Clump* LoadClump(const char* path, bool useModelTextures) {
+    if (path == nullptr) {
+        return nullptr;
+    }
+    AppPath converted(path);
+    if (converted.text == nullptr) {
+        return nullptr;
+    }
+    return ReadClumpFile(converted.text, useModelTextures);
+}
+
 ps::Clump* LoadClumpFile(const char* path) {
-    return LoadClump(path, true);
+    return path != nullptr ? ReadClumpFile(path, true) : nullptr;
 }
 
 ps::World* LoadWorld(const char* path) {
@@ -61,7 +84,52 @@ ps::World* LoadWorld(const char* path) {
 }
 
 ps::Spline* LoadSpline(const char* path) {
-    return path != nullptr ? ps::ReadSplineFile(path) : nullptr;
+    if (path == nullptr) {
+        return nullptr;
+    }
+    AppPath converted(path);
+    return converted.text != nullptr ? ps::ReadSplineFile(converted.text) : nullptr;
+}
+
+bool LoadTextureDictionary(const char* name) {
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string path = ps::GetImagePath() + name;
+    if (path.size() > kMaxTextureDictionaryPathChars) {
+        return false;
+    }
+    ps::Stream* stream = ps::Stream::OpenFile(path, ps::StreamAccess::Read);
+    if (stream == nullptr) {
+        return false;
+    }
+    ps::TexDictionary* loaded = ps::ReadTexDictionaryFromStream(stream);
+    ps::Stream::Close(stream);
+    if (loaded == nullptr) {
+        return false;
+    }
+    ps::TexDictionary* previous = ps::GetCurrentTexDictionary();
+    ps::SetCurrentTexDictionary(loaded);
+    RetireTexDictionary(previous);
+    return true;
+}
+
+bool SaveAtomicClump(const ps::Atomic* atomic, const char* path) {
+    if (atomic == nullptr) {
+        ShowAppWarning("No atomic to export!");
+        return false;
+    }
+    ps::Stream* stream = path != nullptr && atomic->GetClump() != nullptr
+                             ? ps::Stream::OpenFile(path, ps::StreamAccess::Write)
+                             : nullptr;
+    if (stream == nullptr) {
+        ShowAppWarning("Couldn't open stream!");
+        return false;
+    }
+    const bool written = ps::WriteClump(*atomic->GetClump(), stream);
+    ps::Stream::Close(stream);
+    ShowAppWarning("Wrote model!");
+    return written;
 }
 
 ps::BBox* GetAtomicBounds(const ps::Atomic* atomic, ps::BBox* box) {

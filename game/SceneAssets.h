@@ -12,17 +12,28 @@
 #include "platform/scene/Spline.h"
 #include "platform/scene/World.h"
 
-// The clump in the file, or null when it cannot be opened or holds no clump. With
-// useModelTextures the image path becomes the model's own texture folder: the model's path
-// without its extension, plus a separator ("UMV\models\Speaker2.dff" looks in
-// "UMV\models\Speaker2\").
+#include <cstddef>
+
+// The clump in the file, or null when it cannot be opened or holds no clump. The path goes
+// through MakeAppPath; with useModelTextures the image path becomes the model's own texture
+// folder (SetTexturePathFromModel: "UMV\models\Speaker2.dff" looks in "UMV\models\Speaker2\").
 platform::scene::Clump* LoadClump(const char* path, bool useModelTextures);
-// LoadClump with the model's texture folder.
+// LoadClump with the model's texture folder and the path as it is.
 platform::scene::Clump* LoadClumpFile(const char* path);
 // The world in the file, or null.
 platform::scene::World* LoadWorld(const char* path);
-// The spline in the file, or null.
+// The spline in the file (the path through MakeAppPath), or null.
 platform::scene::Spline* LoadSpline(const char* path);
+
+// The longest image path plus dictionary name that LoadTextureDictionary takes.
+constexpr std::size_t kMaxTextureDictionaryPathChars = 253;
+// Reads the texture dictionary named by the image path followed by the name and makes it the
+// current one; the dictionary it replaces is destroyed. True when the new one became current.
+// The current dictionary is then owned here.
+bool LoadTextureDictionary(const char* name);
+// Writes the clump that owns the atomic to the file, with a warning box for each outcome ("No
+// atomic to export!", "Couldn't open stream!", "Wrote model!"). True when it was written.
+bool SaveAtomicClump(const platform::scene::Atomic* atomic, const char* path);
 
 // Writes the largest x, y and z of the atomic's vertices into box->sup and the smallest into
 // box->inf; answers box, or null (box unchanged) for a missing atomic or one without vertices.

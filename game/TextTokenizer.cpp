@@ -1,5 +1,7 @@
 #include "game/TextTokenizer.h"
 
+#include "platform/system/Paths.h"
+
 TextTokenizer::~TextTokenizer() {
     Close();
 }
@@ -9,7 +11,8 @@ bool TextTokenizer::Open(const char* path) {
         return false;
     }
     // Binary mode: the carriage returns of CR LF files are dropped by GetChar on every platform.
-    std::FILE* file = std::fopen(path, "rb");
+    // Design files are named with "\" separators, in whatever case the game writes them.
+    std::FILE* file = platform::system::OpenFile(path, "rb");
     if (file == nullptr) {
         return false;
     }

@@ -16,15 +16,11 @@ class Clump;
 class Spline;
 } // namespace platform::scene
 
-using platform::scene::Atomic;
-using platform::scene::Clump;
-using platform::scene::Spline;
-
 // --- Records ------------------------------------------------------------------------------------
 
 // A placed 3D sound source of the design; slot 0 of its clump holds its looped 3D buffer.
 struct SoundSource {
-    Clump* clump = nullptr;
+    platform::scene::Clump* clump = nullptr;
     float minDistance = 0.0f;
     float maxDistance = 0.0f; // above -1: in use; above 0: its buffer volume is meaningful
     float rollOff = 0.0f;
@@ -45,9 +41,9 @@ struct SoundSource {
 
 // A moving or fixed sound carrier; slot 0 of its clump holds its looped 3D buffer.
 struct Car {
-    Clump* clump = nullptr;
-    Spline* path = nullptr;
-    Atomic* atomic = nullptr;
+    platform::scene::Clump* clump = nullptr;
+    platform::scene::Spline* path = nullptr;
+    platform::scene::Atomic* atomic = nullptr;
     float pathPosition = 0.0f; // 0..1 along the path
     float speed = 0.0f;        // path position per second, times 45
     float inside = 0.0f;
@@ -63,7 +59,7 @@ struct Car {
 // One instrument of the band. Only record 0's band speaker is used: its slot 0 holds the band's
 // pair-reverb buffer, whose voice n belongs to record n-1.
 struct BandPlayer {
-    Clump* bandSpeaker = nullptr;
+    platform::scene::Clump* bandSpeaker = nullptr;
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
@@ -89,14 +85,14 @@ constexpr int kBandPlayerCollected = 100;
 
 // The speaker that marks a band player's spot.
 struct BandMarker {
-    Clump* clump = nullptr;
+    platform::scene::Clump* clump = nullptr;
 };
 
 // A line-of-sight voice "1" and a no-line-of-sight voice "2"; both live in the pair-reverb
 // buffer in slot 0 of the first clump. Levels reach the engine 3D value first, 2D value second.
 struct ReverbPair {
-    Clump* firstClump = nullptr;
-    Clump* secondClump = nullptr;
+    platform::scene::Clump* firstClump = nullptr;
+    platform::scene::Clump* secondClump = nullptr;
     float voice1MinDistance = 0.0f;
     float voice1MaxDistance = 0.0f;
     float voice1RollOff = 0.0f;
@@ -138,7 +134,7 @@ constexpr int kFadeOut = 1;
 // One sector of the scene. Sector number s uses record s-1 for its ambience and ban lists and
 // record s for its band flags.
 struct SectorSettings {
-    Clump* clump = nullptr; // slots 0..3 hold the four ambience channels
+    platform::scene::Clump* clump = nullptr; // slots 0..3 hold the four ambience channels
     float inside[kSectorChannels] = {};
     int enabled[kSectorChannels] = {};
     int loaded[kSectorChannels] = {};
@@ -157,7 +153,7 @@ struct SectorSettings {
 
 // One of the four speakers of a footstep set.
 struct PlayerSpeaker {
-    Clump* clump = nullptr;
+    platform::scene::Clump* clump = nullptr;
     int spare[3] = {};
 };
 

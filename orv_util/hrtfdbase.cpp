@@ -1,6 +1,7 @@
 #include "orv_util/hrtfdbase.h"
 
 #include "orv_util/OrvRenderException.h"
+#include "platform/system/Paths.h"
 #include "util/dump.h"
 
 #include <algorithm>
@@ -91,9 +92,8 @@ File OpenInFolder(const std::string& folder, const char* fileName, const char* m
         throw COrvRenderException(missingMessage, 2);
     }
     gDump << path << "\n";
-    // Both separators divide the path.
-    std::replace(path, path + length, '\\', '/');
-    File file(std::fopen(path, mode));
+    // Both separators divide the path, and names match without regard to case.
+    File file(platform::system::OpenFile(path, mode));
     if (!file) {
         throw COrvRenderException(missingMessage, 2);
     }

@@ -1,16 +1,12 @@
 #include "orv_util/wzil22050hrtfdbase.h"
 
+#include "orv_util/Zil22050Grid.h"
 #include "orv_util/Zil22050Table.h"
 
 namespace {
 
-constexpr int kRingCount = 65;
-constexpr int kAzimuthCount = 128;
-constexpr int kRingAzimuths[kRingCount] = {
-    1,   8,   12,  20,  24,  32,  36,  44,  48,  52,  60,  64,  68,  72,  80,  84,  96,
-    96,  96,  100, 100, 104, 108, 112, 112, 116, 116, 120, 120, 120, 120, 120, 128, 120,
-    120, 120, 120, 120, 116, 116, 112, 112, 108, 104, 100, 100, 96,  96,  96,  84,  80,
-    72,  68,  64,  60,  52,  48,  44,  36,  32,  24,  20,  12,  8,   1};
+constexpr int kRingCount = kZil22050RingCount;
+constexpr int kAzimuthCount = kZil22050AzimuthCount;
 
 struct Steps {
     float elevationStep;
@@ -37,8 +33,8 @@ CwZil22050HrtfdBase::CwZil22050HrtfdBase() : HrtfTapSet(nullptr) {
     azimuthCount = kAzimuthCount;
     rings.resize(kRingCount);
     for (int r = 0; r < kRingCount; ++r) {
-        rings[static_cast<size_t>(r)] =
-            HrtfRing{-90.0f + kSteps.elevationStep * static_cast<float>(r), kRingAzimuths[r]};
+        rings[static_cast<size_t>(r)] = HrtfRing{
+            -90.0f + kSteps.elevationStep * static_cast<float>(r), kZil22050RingAzimuths[r]};
     }
     // Q15 values as floats are exact, so the records hold the table's taps unchanged.
     samples.resize(static_cast<size_t>(filterCount) * tapCount);

@@ -123,8 +123,8 @@ protected:
     // Moves the committed block to the staged block, clears the committed block and calls the
     // device operations for the staged changes, in the apply order. Worker thread.
     void ApplyCommitted();
-    // A copy of the committed block, read under the block lock. Either thread; not from inside
-    // a device operation's caller that holds the block lock (none does).
+    // A copy of the committed block, read under the block lock. Either thread. The lock is not
+    // re-entrant; CTLBuffer never holds it while it calls a virtual operation.
     TLBufferParams ReadCommitted();
     // The staged block: the values last applied. Worker thread only.
     const TLBufferParams& Staged() const { return staged_; }

@@ -1,5 +1,6 @@
 #include "tessaline/TLWaveLoader.h"
 
+#include "platform/system/Paths.h"
 #include "tessaline/TLBuffer.h"
 #include "tessaline/Tessaline.h"
 
@@ -29,7 +30,8 @@ std::uint32_t Get32(const std::uint8_t* at) {
 
 // CTLWaveFileSource ------------------------------------------------------------------------
 
-CTLWaveFileSource::CTLWaveFileSource(const char* fileName) : file_(std::fopen(fileName, "rb")) {
+CTLWaveFileSource::CTLWaveFileSource(const char* fileName)
+    : file_(platform::system::OpenFile(fileName, "rb")) {
     if (file_ == nullptr) {
         throw CTLWaveException(CTLWaveException::kOpenFailed);
     }

@@ -96,15 +96,18 @@ void CTessaline::DeleteListener() {
 }
 
 void CTessaline::Commit() {
+    // Pending first, then active. The worker may move buffers from the pending to the active list
+    // between the two walks; in this order such a buffer is committed in one walk or both (a
+    // second commit changes nothing), whereas active-then-pending would miss it.
     {
-        CTLScopedLock guard(*activeLock_);
-        for (CTLBuffer* buffer : activeList_) {
+        CTLScopedLock guard(*pendingLock_);
+        for (CTLBuffer* buffer : pendingList_) {
             buffer->Commit();
         }
     }
     {
-        CTLScopedLock guard(*pendingLock_);
-        for (CTLBuffer* buffer : pendingList_) {
+        CTLScopedLock guard(*activeLock_);
+        for (CTLBuffer* buffer : activeList_) {
             buffer->Commit();
         }
     }
@@ -170,20 +173,35 @@ void CTessaline::RenderDueBlocks(int maxBlocks, float horizonSeconds) {
 void CTessaline::Idle() {}
 
 void CTessaline::UpdateLists() {
+    // The new buffers stay in the pending list until they are in the active list, so that a
+    // Commit on the caller's thread always finds them in one list or both (a second commit of a
+    // buffer changes nothing). Taken out first, they would be in neither for a moment, and a
+    // Commit in that moment would miss them.
     std::vector<CTLBuffer*> batch;
     {
         CTLScopedLock guard(*pendingLock_);
-        // The pending list gives its storage away; the next AddBuffer allocates again.
-        batch.swap(pendingList_);
+        batch = pendingList_;
+    }
+    if (!batch.empty()) {
+        {
+            CTLScopedLock guard(*activeLock_);
+            if (activeList_.capacity() == 0) {
+                activeList_.reserve(std::max(kFirstListCapacity, batch.size()));
+            }
+            // Each new buffer goes to the front in turn: the batch A, B, C ends up as C, B, A.
+            activeList_.insert(activeList_.begin(), batch.rbegin(), batch.rend());
+        }
+        CTLScopedLock guard(*pendingLock_);
+        // Only the worker removes from the pending list and the caller only appends, so the
+        // batch is still its front.
+        pendingList_.erase(pendingList_.begin(),
+                           pendingList_.begin() + static_cast<std::ptrdiff_t>(batch.size()));
+        if (pendingList_.empty()) {
+            // The storage goes back; the next AddBuffer allocates again.
+            std::vector<CTLBuffer*>().swap(pendingList_);
+        }
     }
     CTLScopedLock guard(*activeLock_);
-    if (!batch.empty()) {
-        if (activeList_.capacity() == 0) {
-            activeList_.reserve(std::max(kFirstListCapacity, batch.size()));
-        }
-        // Each new buffer goes to the front in turn: the batch A, B, C ends up as C, B, A.
-        activeList_.insert(activeList_.begin(), batch.rbegin(), batch.rend());
-    }
     for (CTLBuffer* buffer : activeList_) {
         buffer->Apply();
     }

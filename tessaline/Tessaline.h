@@ -22,7 +22,9 @@
 // pending lock guards the pending list and the active lock the active list; no code holds one
 // while it takes the other. The worker changes the active list only under the active lock and
 // applies and renders only under it, and the listener operations forward under it, so the caller
-// never sees a deleted buffer and the worker never reads a freed listener.
+// never sees a deleted buffer and the worker never reads a freed listener. The lock is not
+// re-entrant: what runs under it on the worker (Apply, RenderBlock, a buffer's destructor) must
+// not call Commit, CreateListener, DeleteListener, GetMinTimeLeft or CountStreamingBuffers.
 
 #include "tessaline/TLThread.h"
 #include "tessaline/TLWaveFormat.h"
@@ -97,8 +99,10 @@ public:
     virtual const char* GetVersionText() = 0;
 
     // --- Commit and settings (caller's thread).
-    // Commits every active, then every pending buffer (one lock after the other), then lets the
-    // 3D engine Update. Call after each batch of changes.
+    // Commits every pending, then every active buffer (one lock after the other), then lets the
+    // 3D engine Update. Call after each batch of changes. A buffer that the worker is moving
+    // between the lists meanwhile is committed twice, so a buffer's Commit must be idempotent
+    // (a second commit without changes applies nothing more).
     virtual void Commit();
     // Binds a 3D engine; the engine owns it from now on (one bound before is not deleted).
     virtual void Set3DEngine(CTL3DEngine* engine3D);
@@ -120,7 +124,8 @@ public:
     // Nothing; nothing calls it.
     virtual void Idle();
     // New buffers to the front of the active list (a batch A, B, C as C, B, A), Apply on every
-    // active buffer, then deletes the marked ones.
+    // active buffer, then deletes the marked ones. A new buffer leaves the pending list only
+    // once it is in the active list.
     virtual void UpdateLists();
     // Seconds until the least time left of the streaming buffers falls to horizonSeconds
     // (0 when it already has). Takes the active lock.

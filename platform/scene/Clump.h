@@ -57,6 +57,11 @@ struct Geometry {
     Sphere BoundingSphere() const;
     // True when every index is inside its table and every array has one entry per vertex.
     bool IsValid() const;
+
+    // The drawing code's vertex indices grouped by material, made at the first draw and made
+    // again when the number of triangles changes.
+    mutable std::vector<std::vector<std::uint32_t>> drawGroups;
+    mutable std::size_t drawGroupsTriangles = 0;
 };
 
 // ---- Atomics --------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
-#include "platform/scene/FileName.h"
 #include "platform/scene/Texture.h"
+
+#include "platform/system/Paths.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -43,7 +44,7 @@ std::string LowerExtension(const std::string& name) {
 }
 
 bool ReadWholeFile(const std::string& name, std::vector<std::uint8_t>* bytes) {
-    std::ifstream in(ResolveFileName(name), std::ios::binary);
+    std::ifstream in(platform::system::ResolveFileName(name), std::ios::binary);
     if (!in) {
         return false;
     }

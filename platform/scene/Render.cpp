@@ -75,12 +75,31 @@ Raster* MaterialRaster(const Material& m) {
     return m.texture.get() != nullptr ? m.texture.get()->GetRaster() : nullptr;
 }
 
-// Draws indexed triangles grouped by material from client-side arrays.
+// The triangles' vertex indices grouped by material, kept with the geometry so that a frame
+// allocates nothing.
 template <typename Tri>
+const std::vector<std::vector<std::uint32_t>>&
+DrawGroups(const std::vector<Tri>& triangles, std::size_t materialCount,
+           std::vector<std::vector<std::uint32_t>>* groups, std::size_t* triangleCount) {
+    std::size_t count = materialCount == 0 ? 1 : materialCount;
+    if (groups->size() == count && *triangleCount == triangles.size()) {
+        return *groups;
+    }
+    groups->assign(count, {});
+    for (const Tri& t : triangles) {
+        std::size_t group = t.material < count ? t.material : 0;
+        (*groups)[group].insert((*groups)[group].end(), {t.vertex[0], t.vertex[1], t.vertex[2]});
+    }
+    *triangleCount = triangles.size();
+    return *groups;
+}
+
+// Draws indexed triangles, one call per material, from client-side arrays.
 void DrawTriangles(const std::vector<Vector3>& vertices, const std::vector<Vector2>& uvs,
-                   const std::vector<Rgba>& colours, const std::vector<Tri>& triangles,
+                   const std::vector<Rgba>& colours,
+                   const std::vector<std::vector<std::uint32_t>>& groups,
                    const std::vector<Material>& materials, RgbaReal light) {
-    if (vertices.empty() || triangles.empty()) {
+    if (vertices.empty()) {
         return;
     }
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -93,14 +112,8 @@ void DrawTriangles(const std::vector<Vector3>& vertices, const std::vector<Vecto
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Rgba), colours.data());
     }
-    std::size_t groups = materials.empty() ? 1 : materials.size();
-    std::vector<std::vector<GLuint>> indices(groups);
-    for (const Tri& t : triangles) {
-        std::size_t group = t.material < groups ? t.material : 0;
-        indices[group].insert(indices[group].end(), {t.vertex[0], t.vertex[1], t.vertex[2]});
-    }
-    for (std::size_t g = 0; g < groups; ++g) {
-        if (indices[g].empty()) {
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (groups[g].empty()) {
             continue;
         }
         Rgba c = materials.empty() ? Rgba{} : materials[g].colour;
@@ -111,8 +124,8 @@ void DrawTriangles(const std::vector<Vector3>& vertices, const std::vector<Vecto
         if (!textured) {
             glDisable(GL_TEXTURE_2D);
         }
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices[g].size()), GL_UNSIGNED_INT,
-                       indices[g].data());
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(groups[g].size()), GL_UNSIGNED_INT,
+                       groups[g].data());
     }
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -144,7 +157,9 @@ void DrawAtomics(Clump* clump, RgbaReal light) {
                                 m.pos.x,   m.pos.y,   m.pos.z,   1.0f};
         glPushMatrix();
         glMultMatrixf(gl);
-        DrawTriangles(g->vertices, g->texCoords, g->colours, g->triangles, g->materials, light);
+        const auto& groups =
+            DrawGroups(g->triangles, g->materials.size(), &g->drawGroups, &g->drawGroupsTriangles);
+        DrawTriangles(g->vertices, g->texCoords, g->colours, groups, g->materials, light);
         glPopMatrix();
     }
 }
@@ -371,7 +386,9 @@ bool RenderWorld(World* world) {
     }
     detail::ApplyRenderStates();
     for (const auto& sector : world->sectors) {
-        DrawTriangles(sector->vertices, sector->texCoords, sector->colours, sector->polygons,
+        const auto& groups = DrawGroups(sector->polygons, world->materials.size(),
+                                        &sector->drawGroups, &sector->drawGroupsTriangles);
+        DrawTriangles(sector->vertices, sector->texCoords, sector->colours, groups,
                       world->materials, RgbaReal{});
     }
     RgbaReal ambient = AmbientOf(world);

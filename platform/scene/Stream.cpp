@@ -1,7 +1,7 @@
 #include "platform/scene/Stream.h"
 
 #include "platform/scene/ByteCodec.h"
-#include "platform/scene/FileName.h"
+#include "platform/system/Paths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,7 +45,7 @@ Stream* Stream::OpenFile(const std::string& name, StreamAccess access) {
     const char* mode = access == StreamAccess::Read    ? "rb"
                        : access == StreamAccess::Write ? "wb"
                                                        : "ab";
-    std::FILE* file = std::fopen(ResolveFileName(name).c_str(), mode);
+    std::FILE* file = std::fopen(platform::system::ResolveFileName(name).c_str(), mode);
     if (file == nullptr) {
         return nullptr;
     }

@@ -32,7 +32,7 @@ bool RegisterImageFormat(const std::string& extension);
 // Forgets every registered reader (the engine's terminate does this too).
 void UnregisterImageFormats();
 // The folders searched for images, separated by ";", each ending in a separator; names are
-// resolved as file names are (FileName.h).
+// resolved as file names are (platform/system/Paths.h).
 void SetImagePath(const std::string& path);
 const std::string& GetImagePath();
 // Reads the image file: the name as given first, then in each folder of the image path. A name

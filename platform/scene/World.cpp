@@ -71,6 +71,8 @@ void World::GeometryChanged() {
     BBox box = EmptyBox();
     bool any = false;
     for (const auto& sector : sectors) {
+        sector->drawGroups.clear();
+        sector->drawGroupsTriangles = 0;
         for (Vector3 v : sector->vertices) {
             Grow(&box, v);
             any = true;

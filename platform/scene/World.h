@@ -30,6 +30,10 @@ public:
     std::vector<Vector2> texCoords; // empty or one per vertex
     std::vector<Rgba> colours;      // empty or one per vertex (pre-lit)
     std::vector<WorldPolygon> polygons;
+    // The drawing code's vertex indices grouped by material (World::GeometryChanged clears
+    // them; they are also made again when the number of polygons changes).
+    mutable std::vector<std::vector<std::uint32_t>> drawGroups;
+    mutable std::size_t drawGroupsTriangles = 0;
 
     int NumPolygons() const { return static_cast<int>(polygons.size()); }
     // The material index of polygon index, or -1 when there is no such polygon.

@@ -41,6 +41,20 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
     return text.str();
 }
 
+// The value of a name in a key of a lower-cased table.
+std::optional<std::string> Find(const SettingsSections& keys, const std::string& keyPath,
+                                const std::string& name) {
+    auto key = keys.find(Lower(keyPath));
+    if (key == keys.end()) {
+        return std::nullopt;
+    }
+    auto value = key->second.find(Lower(name));
+    if (value == key->second.end()) {
+        return std::nullopt;
+    }
+    return value->second;
+}
+
 std::unique_ptr<SettingsBackend>& Current() {
     static std::unique_ptr<SettingsBackend> current;
     return current;
@@ -129,16 +143,7 @@ std::optional<std::string> FileSettings::ReadValue(const std::string& keyPath,
     if (!text) {
         return std::nullopt;
     }
-    SettingsSections sections = ParseSettings(*text);
-    auto section = sections.find(Lower(keyPath));
-    if (section == sections.end()) {
-        return std::nullopt;
-    }
-    auto value = section->second.find(Lower(name));
-    if (value == section->second.end()) {
-        return std::nullopt;
-    }
-    return value->second;
+    return Find(ParseSettings(*text), keyPath, name);
 }
 
 void MemorySettings::Set(const std::string& keyPath, const std::string& name,
@@ -157,15 +162,7 @@ bool MemorySettings::CreateKey(const std::string& keyPath) {
 
 std::optional<std::string> MemorySettings::ReadValue(const std::string& keyPath,
                                                      const std::string& name) {
-    auto key = keys_.find(Lower(keyPath));
-    if (key == keys_.end()) {
-        return std::nullopt;
-    }
-    auto value = key->second.find(Lower(name));
-    if (value == key->second.end()) {
-        return std::nullopt;
-    }
-    return value->second;
+    return Find(keys_, keyPath, name);
 }
 
 std::filesystem::path DefaultSettingsFile() {

@@ -6,7 +6,7 @@
 
 namespace {
 
-auto* const kSomeClump = reinterpret_cast<Clump*>(0x1000);
+auto* const kSomeClump = reinterpret_cast<platform::scene::Clump*>(0x1000);
 
 // Puts values into every table so that the reset has something to clear.
 void Scribble() {

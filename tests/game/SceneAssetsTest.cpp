@@ -2,14 +2,19 @@
 
 #include "platform/scene/Stream.h"
 #include "platform/scene/Texture.h"
+#include "platform/window/ScriptedBackend.h"
+#include "platform/window/Window.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace ps = platform::scene;
 namespace fs = std::filesystem;
@@ -77,9 +82,16 @@ TEST_F(SceneAssetsTest, ModelTexturesComeFromTheModelsOwnFolder) {
     ps::SetImagePath("elsewhere/");
     std::unique_ptr<ps::Clump> clump(LoadClump(Path("\\UMV\\models\\Speaker2.dff").c_str(), true));
     EXPECT_NE(clump, nullptr);
-    EXPECT_EQ(ps::GetImagePath(), Path("\\UMV\\models\\Speaker2/"));
+    // The whole path goes through MakeAppPath, the test's temporary folder included.
+    std::string expected = Path("\\UMV\\models\\Speaker2\\");
+    std::replace(expected.begin(), expected.end(), '/', '\\');
+    EXPECT_EQ(ps::GetImagePath(), expected);
+    // LoadClump converts "/" as the platform layer does; LoadClumpFile takes the path as it is.
+    std::unique_ptr<ps::Clump> converted(LoadClump(Path("/UMV/models/Speaker2.dff").c_str(), true));
+    EXPECT_EQ(ps::GetImagePath(), expected);
     std::unique_ptr<ps::Clump> again(LoadClumpFile(Path("/UMV/models/Speaker2.dff").c_str()));
-    EXPECT_EQ(ps::GetImagePath(), Path("/UMV/models/Speaker2/"));
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(ps::GetImagePath(), Path("/UMV/models/Speaker2\\"));
 }
 
 TEST_F(SceneAssetsTest, AtomicBoundsAndTheFirstAtomic) {
@@ -131,6 +143,64 @@ TEST_F(SceneAssetsTest, SplineHelpers) {
     EXPECT_EQ(m.at, direct.at);
     EXPECT_FALSE(GetSplineMatrix(&m, nullptr, 0.3f));
     EXPECT_FALSE(GetSplineMatrix(nullptr, spline.get(), 0.3f));
+}
+
+TEST_F(SceneAssetsTest, TextureDictionaryLoadsFromTheImagePathAndReplacesTheCurrentOne) {
+    auto writeDictionary = [&](const char* file, const char* textureName) {
+        ps::TexDictionary dictionary;
+        ps::Image image;
+        image.width = 1;
+        image.height = 1;
+        image.pixels = {1, 2, 3, 4};
+        ps::Texture* texture = ps::Texture::Create(ps::Raster::FromImage(image));
+        texture->SetName(textureName);
+        dictionary.Add(texture);
+        ps::DestroyTexture(texture);
+        ps::Stream* stream = ps::Stream::OpenFile((root / "UMV" / "models" / file).string(),
+                                                  ps::StreamAccess::Write);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_TRUE(ps::WriteTexDictionary(dictionary, stream));
+        ps::Stream::Close(stream);
+    };
+    writeDictionary("stone.txd", "stone");
+    writeDictionary("brick.txd", "brick");
+    ps::SetImagePath(Path("\\UMV\\models\\"));
+
+    EXPECT_TRUE(LoadTextureDictionary("stone.txd"));
+    ASSERT_NE(ps::GetCurrentTexDictionary(), nullptr);
+    EXPECT_NE(ps::GetCurrentTexDictionary()->Find("stone"), nullptr);
+    EXPECT_TRUE(LoadTextureDictionary("BRICK.TXD"));
+    EXPECT_NE(ps::GetCurrentTexDictionary()->Find("brick"), nullptr);
+
+    // A file that is missing or is no dictionary, or a name too long, leaves the current one.
+    const std::string tooLong(kMaxTextureDictionaryPathChars, 'x');
+    for (const char* name : {"none.txd", "Speaker2.dff", tooLong.c_str()}) {
+        EXPECT_FALSE(LoadTextureDictionary(name)) << name;
+        EXPECT_NE(ps::GetCurrentTexDictionary()->Find("brick"), nullptr) << name;
+    }
+    delete ps::GetCurrentTexDictionary();
+    ps::SetImagePath("");
+}
+
+TEST_F(SceneAssetsTest, SavingAnAtomicsClumpWritesItAndSaysSo) {
+    auto& backend = platform::window::UseScriptedBackend();
+    std::unique_ptr<ps::Clump> clump(LoadClump(Path("/UMV/models/Speaker2.dff").c_str(), false));
+    ASSERT_NE(clump, nullptr);
+    ps::Atomic* atomic = GetFirstClumpAtomic(clump.get());
+    ASSERT_NE(atomic, nullptr);
+
+    EXPECT_FALSE(SaveAtomicClump(nullptr, Path("/UMV/models/out.dff").c_str()));
+    EXPECT_FALSE(SaveAtomicClump(atomic, Path("/UMV/missing/folder/out.dff").c_str()));
+    EXPECT_TRUE(SaveAtomicClump(atomic, Path("/UMV/models/out.dff").c_str()));
+    std::unique_ptr<ps::Clump> back(LoadClump(Path("/UMV/models/out.dff").c_str(), false));
+    EXPECT_NE(back, nullptr);
+
+    std::vector<std::string> texts;
+    for (const auto& box : backend.Boxes()) {
+        texts.push_back(box.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"No atomic to export!", "Couldn't open stream!",
+                                               "Wrote model!"}));
 }
 
 TEST(RandomUnitTest, StaysInsideZeroToOne) {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -175,6 +176,28 @@ TEST_F(PoolTest, DatabaseThatCannotBeMadeIsNotKept) {
     }
     EXPECT_EQ(pool.GetDatabaseCount(), 0);
     EXPECT_EQ(pool.GetRenderer(kRateHz, rings.Path().c_str()), 0);
+}
+
+TEST_F(PoolTest, FailedGrowthOfARendererKeepsItsBlocks) {
+    COrvRenderPool pool(1);
+    auto* renderer = dynamic_cast<CwOrvRender*>(pool.GetRendererAt(pool.GetRenderer(kRateHz, "")));
+    ASSERT_NE(renderer, nullptr);
+    std::vector<int16_t> input(3000, 1000);
+    std::vector<int16_t> left(3000);
+    std::vector<int16_t> right(3000);
+    renderer->SetPosition(30, 0, 1);
+    try {
+        FailingAllocations failing(3000 * sizeof(int16_t));
+        renderer->Process(input.data(), left.data(), right.data(), 3000);
+        ADD_FAILURE() << "the growth did not fail";
+    } catch (const COrvRenderException& e) {
+        EXPECT_EQ(e.GetMessage(), "Out of memmory !");
+        EXPECT_EQ(e.GetCode(), 1);
+    }
+    EXPECT_EQ(renderer->GetCapacity(), 2048);
+    renderer->Process(input.data(), left.data(), right.data(), 1024);
+    renderer->Process(input.data(), left.data(), right.data(), 3000);
+    EXPECT_EQ(renderer->GetCapacity(), 3000);
 }
 
 TEST_F(PoolTest, FloatPoolMakesFloatRenderersAndNeedsAFolder) {

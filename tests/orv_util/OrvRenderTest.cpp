@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,6 +82,19 @@ protected:
                          n);
     }
 
+    // Blocks 0, 1, ... of stream from the given (azimuth, distance) positions on the equator; the
+    // last block's output is left in left and right.
+    template <typename Sample>
+    static void Walk(COrvRender& renderer, const std::vector<Sample>& stream,
+                     std::initializer_list<std::pair<float, float>> positions,
+                     std::vector<Sample>& left, std::vector<Sample>& right) {
+        int b = 0;
+        for (const auto& [azimuth, distance] : positions) {
+            renderer.SetPosition(azimuth, 0, distance);
+            Block(renderer, stream, b++, left, right);
+        }
+    }
+
     hrtftest::TempFolder folder;
     std::unique_ptr<CwHrtfdBase> wide;
     std::unique_ptr<CsHrtfdBase> flat;
@@ -90,10 +105,7 @@ TEST_F(RendererTest, SixteenBitCrossfadeAndGainRampOverABlock) {
     CwOrvRender renderer(wide.get());
     std::vector<int16_t> left;
     std::vector<int16_t> right;
-    renderer.SetPosition(0, 0, 1.0f);
-    Block(renderer, stream, 0, left, right);
-    renderer.SetPosition(90, 0, 2.0f);
-    Block(renderer, stream, 1, left, right);
+    Walk(renderer, stream, {{0.0f, 1.0f}, {90.0f, 2.0f}}, left, right);
 
     const std::vector<int16_t> from = Filtered(WideFilter(0), stream);
     const std::vector<int16_t> to = Filtered(WideFilter(90), stream);
@@ -120,10 +132,7 @@ TEST_F(RendererTest, FloatCrossfadeAndGainRampOverABlock) {
     CsOrvRender renderer(flat.get());
     std::vector<float> left;
     std::vector<float> right;
-    renderer.SetPosition(0, 0, 1.0f);
-    Block(renderer, stream, 0, left, right);
-    renderer.SetPosition(90, 0, 2.0f);
-    Block(renderer, stream, 1, left, right);
+    Walk(renderer, stream, {{0.0f, 1.0f}, {90.0f, 2.0f}}, left, right);
 
     const std::vector<float> from = Filtered(FlatFilter(0), stream);
     const std::vector<float> to = Filtered(FlatFilter(90), stream);
@@ -138,10 +147,7 @@ TEST_F(RendererTest, FirstBlockAfterResetUsesOneFilterAndAConstantGain) {
     CwOrvRender renderer(wide.get());
     std::vector<int16_t> left;
     std::vector<int16_t> right;
-    renderer.SetPosition(0, 0, 1.0f);
-    Block(renderer, stream, 0, left, right);
-    renderer.SetPosition(90, 0, 1.0f);
-    Block(renderer, stream, 1, left, right);
+    Walk(renderer, stream, {{0.0f, 1.0f}, {90.0f, 1.0f}}, left, right);
     renderer.Reset();
     renderer.SetPosition(180, 0, 2.0f);
     Block(renderer, stream, 2, left, right);
@@ -211,10 +217,7 @@ TEST_F(RendererTest, CrossfadeLengthsOutsideTheBlockMeanTheWholeBlock) {
         renderer.SetCrossfadeLength(crossfade);
         std::vector<int16_t> left;
         std::vector<int16_t> right;
-        renderer.SetPosition(0, 0, 1.0f);
-        Block(renderer, stream, 0, left, right);
-        renderer.SetPosition(90, 0, 2.0f);
-        Block(renderer, stream, 1, left, right);
+        Walk(renderer, stream, {{0.0f, 1.0f}, {90.0f, 2.0f}}, left, right);
         return left;
     };
     const std::vector<int16_t> whole = render(-1);

@@ -20,6 +20,7 @@ public:
 
     void Run() override {
         runs.fetch_add(1);
+        entered_.Signal();
         finish_.Wait();
     }
     void Finish() {
@@ -27,11 +28,8 @@ public:
             finish_.Signal();
         }
     }
-    void WaitUntilRunning() {
-        while (!IsRunning()) {
-            std::this_thread::yield();
-        }
-    }
+    // Returns once Run has begun: ThreadMain has set its flags by then.
+    void WaitUntilRunning() { entered_.Wait(); }
     void WaitUntilLeft() {
         while (IsRunning()) {
             std::this_thread::yield();
@@ -41,6 +39,7 @@ public:
     std::atomic<int> runs{0};
 
 private:
+    CTLSemaphore entered_{0};
     CTLSemaphore finish_{0};
     std::atomic<bool> finished_{false};
 };

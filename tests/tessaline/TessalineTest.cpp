@@ -47,7 +47,7 @@ protected:
     TestBuffer* AddStreaming(double timeLeftSeconds, double renderStepSeconds = 0.0) {
         return Add({true, timeLeftSeconds, renderStepSeconds, false});
     }
-    // The active list in order, as the engine's Commit walks it (the pending list follows).
+    // The pending list, then the active list, in order, as the engine's Commit walks them.
     Ids CommitOrder() {
         tracker_.TakeCommitted();
         engine_->Commit();
@@ -68,7 +68,7 @@ TEST_F(EngineSteps, ABatchEntersTheActiveListNewestFirstAheadOfOlderBuffers) {
     int a = Add()->Id();
     int b = Add()->Id();
     int c = Add()->Id();
-    EXPECT_EQ(CommitOrder(), (Ids{old, a, b, c})) << "active, then pending in order of adding";
+    EXPECT_EQ(CommitOrder(), (Ids{a, b, c, old})) << "pending in order of adding, then active";
     engine_->UpdateLists();
     EXPECT_EQ(CommitOrder(), (Ids{c, b, a, old}));
 }
@@ -144,6 +144,28 @@ TEST_F(EngineSteps, PaceSleepsUntilTheNextBlockIsDue) {
         buffer->MarkForDelete();
         engine_->UpdateLists();
     }
+}
+
+// An output may limit the pace sleep through GetIdleTimeLimit.
+class IdleLimitedEngine : public TestTessaline {
+public:
+    using TestTessaline::TestTessaline;
+    float GetIdleTimeLimit(float /*horizonSeconds*/) override { return 0.0057f; }
+};
+
+TEST(EnginePaceTest, IdleTimeLimitShortensTheSleep) {
+    platform::system::VirtualClock clock;
+    platform::system::ScopedClock useClock(clock);
+    BufferTracker tracker;
+    WAVEFORMATEX format = PcmFormat(22050, 2, 16);
+    IdleLimitedEngine engine(&tracker);
+    auto* buffer = new TestBuffer(&engine, &format, 4096, 11, &tracker, {true, 1.0, 0.0});
+    engine.AddBuffer(buffer);
+    engine.UpdateLists();
+    engine.Pace();
+    EXPECT_EQ(clock.TakeSleeps(), (Sleeps{5}));
+    buffer->MarkForDelete();
+    engine.UpdateLists();
 }
 
 TEST_F(EngineSteps, MinTimeLeftAndStreamingCountSeeOnlyActiveStreamingBuffers) {
@@ -246,7 +268,7 @@ TEST_F(EngineSteps, OutputAndSettings) {
     EXPECT_EQ(CommitOrder().size(), 1u);
 }
 
-TEST_F(EngineSteps, WaveCreationAnswersNullUntilTheWaveLoaderArrives) {
+TEST_F(EngineSteps, WaveCreationFromAMissingFileAnswersNullAndRegistersNothing) {
     EXPECT_EQ(engine_->CreateBufferFromFile("missing.wav", 11), nullptr);
     EXPECT_EQ(engine_->Create3DBufferFromFile("missing.wav"), nullptr);
     EXPECT_EQ(tracker_.CreatedCount(), 0);

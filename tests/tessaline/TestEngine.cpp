@@ -145,18 +145,22 @@ void TestBuffer::RenderBlock() {
     }
 }
 
-void TestBuffer::Record(std::string call) {
+void TestBuffer::Record(const char* call) {
+    if (!options_.recordsApplied) {
+        return;
+    }
     std::lock_guard<std::mutex> guard(appliedMutex_);
-    applied_.push_back(std::move(call));
+    applied_.emplace_back(call);
 }
 
-namespace {
-std::string Call(const char* name, double value) {
+void TestBuffer::Record(const char* name, double value) {
+    if (!options_.recordsApplied) {
+        return;
+    }
     char text[64];
     std::snprintf(text, sizeof text, "%s %g", name, value);
-    return text;
+    Record(text);
 }
-} // namespace
 
 void TestBuffer::ApplyPlay(bool loop) {
     playing_.store(true);
@@ -164,19 +168,19 @@ void TestBuffer::ApplyPlay(bool loop) {
 }
 
 void TestBuffer::ApplyCurrentPosition(int positionBytes) {
-    Record(Call("position", positionBytes));
+    Record("position", positionBytes);
 }
 
 void TestBuffer::ApplyFrequency(int samplesPerSec) {
-    Record(Call("frequency", samplesPerSec));
+    Record("frequency", samplesPerSec);
 }
 
 void TestBuffer::ApplyVolume(float gain) {
-    Record(Call("volume", gain));
+    Record("volume", gain);
 }
 
 void TestBuffer::ApplyPan(float pan) {
-    Record(Call("pan", pan));
+    Record("pan", pan);
 }
 
 void TestBuffer::ApplyStop() {
@@ -185,7 +189,7 @@ void TestBuffer::ApplyStop() {
 }
 
 void TestBuffer::ApplyFormat(const WAVEFORMATEX& format) {
-    Record(Call("format channels", format.channels));
+    Record("format channels", format.channels);
 }
 
 CTLBuffer* TestTessaline::CreatePCMBuffer(std::uint32_t sizeBytes, int samplesPerSec,

@@ -73,6 +73,8 @@ struct TestBufferOptions {
     // When set, every rendered block reads the listener of the engine's Test3DEngine, as the
     // HRTF buffers do.
     bool readsListener = false;
+    // When clear, the device operations keep no record (for benchmarks).
+    bool recordsApplied = true;
 };
 
 class TestBuffer : public CTLBuffer {
@@ -106,7 +108,8 @@ public:
     void ApplyFormat(const WAVEFORMATEX& format) override;
 
 private:
-    void Record(std::string call);
+    void Record(const char* call);
+    void Record(const char* name, double value);
 
     const int id_;
     BufferTracker* tracker_;

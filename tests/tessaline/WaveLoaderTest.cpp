@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -161,6 +163,19 @@ TEST(WaveLoaderFileTest, MissingFileAndEmptyDataFromAFile) {
     const Bytes empty = Riff({{"fmt ", FormatBody(1, 22050, 16, 2)}, {"data", {}}});
     EXPECT_EQ(FailureCode(empty, Input::kFile), CTLWaveException::kReadFailed);
     EXPECT_EQ(FailureCode(empty, Input::kMemory), 0);
+}
+
+TEST(WaveLoaderFileTest, NamesWithBackslashesAndAnotherCaseOpen) {
+    // The game names its files as "UMV\\Wave\\..." in whatever case its tables use.
+    const Bytes image = Riff({{"fmt ", FormatBody(1, 22050, 16, 1)}, {"data", {1, 0, 2, 0}}});
+    TempWaveFile file("Wave_Loader_Case", image);
+    std::string written = file.Path();
+    std::string asNamed = written;
+    for (char& c : asNamed) {
+        c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    CTLWaveLoader loader(std::make_unique<CTLWaveFileSource>(asNamed.c_str()));
+    EXPECT_EQ(loader.GetDataSize(), 4u);
 }
 
 TEST(WaveLoaderMemoryTest, AnImageEndsWhereItsRiffSizeSays) {

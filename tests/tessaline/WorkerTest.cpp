@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -87,7 +88,8 @@ TEST(WorkerTest, CommittedChangesAndDeletionHappenOnTheWorker) {
     platform::system::VirtualClock clock;
     platform::system::ScopedClock useClock(clock);
     BufferTracker tracker;
-    auto* engine = new TestTessaline(&tracker);
+    // Destroyed before the clock, also when an assertion ends the test early.
+    auto engine = std::make_unique<TestTessaline>(&tracker);
     engine->ReleaseStart();
 
     auto* buffer = static_cast<TestBuffer*>(engine->CreatePCMBuffer(4096, 22050, 16, 2));
@@ -106,7 +108,31 @@ TEST(WorkerTest, CommittedChangesAndDeletionHappenOnTheWorker) {
     ASSERT_TRUE(tracker.WaitForDeleted(1, kWaitLimitMs));
     std::set<std::thread::id> deleters = tracker.DeletingThreads();
     EXPECT_EQ(deleters.count(std::this_thread::get_id()), 0u) << "deleted on the worker";
-    delete engine;
+}
+
+TEST(WorkerTest, OneCommitRightAfterCreationIsNeverMissed) {
+    // On the virtual clock the worker updates its lists back to back, so it often moves a new
+    // buffer from the pending to the active list while the caller's Commit walks the lists.
+    platform::system::VirtualClock clock;
+    platform::system::ScopedClock useClock(clock);
+    BufferTracker tracker;
+    auto engine = std::make_unique<TestTessaline>(&tracker);
+    engine->ReleaseStart();
+    for (int i = 0; i < 2000; ++i) {
+        auto* buffer = static_cast<TestBuffer*>(engine->CreatePCMBuffer(4096, 22050, 16, 2));
+        buffer->Play(false);
+        engine->Commit();
+        std::vector<std::string> applied;
+        // A missed commit never arrives: give up after a second of real time.
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (applied.empty() && std::chrono::steady_clock::now() < limit) {
+            applied = buffer->TakeApplied();
+            std::this_thread::yield();
+        }
+        buffer->MarkForDelete();
+        ASSERT_EQ(applied, std::vector<std::string>{"play once"}) << "buffer " << i;
+    }
+    EXPECT_TRUE(tracker.WaitForDeleted(2000, kWaitLimitMs));
 }
 
 TEST(WorkerTest, EngineDeletedRightAfterConstructionIsClean) {
@@ -131,6 +157,27 @@ TEST(WorkerTest, EngineDeletedRightAfterConstructionIsClean) {
         }
         delete engine;
     }
+}
+
+TEST(WorkerTest, StopEndsTheWorkerForGood) {
+    platform::system::VirtualClock clock;
+    platform::system::ScopedClock useClock(clock);
+    BufferTracker tracker;
+    TestTessaline engine(&tracker);
+    engine.ReleaseStart();
+    ASSERT_TRUE(WaitFor([&] { return engine.IsRunning(); }));
+    engine.Stop();
+    EXPECT_FALSE(engine.IsRunning());
+    std::uint32_t exitCode = 99;
+    ASSERT_TRUE(engine.GetExitCode(&exitCode)) << "the thread has ended, not just left Run";
+    EXPECT_EQ(exitCode, 0u);
+    engine.ReleaseStart();
+    EXPECT_FALSE(engine.IsRunning()) << "a stopped engine does not start again";
+    // The steps still work on the caller's thread.
+    CTLBuffer* buffer = engine.CreatePCMBuffer(4096, 22050, 16, 2);
+    buffer->MarkForDelete();
+    engine.UpdateLists();
+    EXPECT_EQ(tracker.DeletedCount(), 1);
 }
 
 TEST(WorkerStressTest, CallerCreatesCommitsAndMarksWhileTheWorkerRenders) {

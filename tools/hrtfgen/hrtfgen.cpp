@@ -12,6 +12,9 @@
 // which no direction reaches, is the unit impulse delayed by one tap. The taps are written in
 // Q15; the output depends only on the measurements and this program.
 
+#include "orv_util/Zil22050Grid.h"
+#include "orv_util/Zil22050Table.h"
+
 #include <mysofa.h>
 
 #include <algorithm>
@@ -24,18 +27,12 @@
 namespace {
 
 constexpr float kSampleRateHz = 22050.0f;
-constexpr int kTapCount = 59;
+constexpr int kTapCount = kZil22050TapCount;
 constexpr int kFadeTaps = 8;
 // Taps kept before the earliest onset, so the first rise is not cut.
 constexpr int kLeadTaps = 2;
 // A filter's onset is its first tap of at least this share of its largest tap.
 constexpr float kOnsetShare = 0.1f;
-constexpr int kRingCount = 65;
-constexpr int kRingAzimuths[kRingCount] = {
-    1,   8,   12,  20,  24,  32,  36,  44,  48,  52,  60,  64,  68,  72,  80,  84,  96,
-    96,  96,  100, 100, 104, 108, 112, 112, 116, 116, 120, 120, 120, 120, 120, 128, 120,
-    120, 120, 120, 120, 116, 116, 112, 112, 108, 104, 100, 100, 96,  96,  96,  84,  80,
-    72,  68,  64,  60,  52,  48,  44,  36,  32,  24,  20,  12,  8,   1};
 // Points of the magnitude response checked against 0 dB, over half the sample rate.
 constexpr int kResponsePoints = 2048;
 
@@ -120,10 +117,11 @@ int main(int argc, char** argv) {
     Sofa sofa(argv[1]);
 
     std::vector<std::vector<float>> responses;
-    for (int r = 0; r < kRingCount; ++r) {
-        const double elevation = -90.0 + 180.0 / (kRingCount - 1) * r;
-        for (int k = 0; k < kRingAzimuths[r]; ++k) {
-            responses.push_back(LeftResponse(sofa, 360.0 * k / kRingAzimuths[r], elevation));
+    for (int r = 0; r < kZil22050RingCount; ++r) {
+        const double elevation = -90.0 + 180.0 / (kZil22050RingCount - 1) * r;
+        for (int k = 0; k < kZil22050RingAzimuths[r]; ++k) {
+            responses.push_back(
+                LeftResponse(sofa, 360.0 * k / kZil22050RingAzimuths[r], elevation));
         }
     }
 

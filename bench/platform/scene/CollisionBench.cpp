@@ -22,7 +22,7 @@ float Height(float x, float z) {
 }
 
 // A rolling terrain of one-unit quads, with floor materials in stripes.
-const ps::World& Terrain() {
+ps::World& Terrain() {
     static std::unique_ptr<ps::World> world = [] {
         scenebuilder::SceneBuilder builder;
         for (int i = 0; i < kGridSide; ++i) {
@@ -62,7 +62,7 @@ ps::CollisionTriangle* CountHit(ps::Intersection*, ps::WorldSector*, ps::Collisi
 }
 
 void BM_SphereThroughIndex(benchmark::State& state) {
-    auto& world = const_cast<ps::World&>(Terrain());
+    ps::World& world = Terrain();
     auto spheres = Spheres();
     world.IndexNodes(); // built once, as after loading
     std::size_t next = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <unistd.h>
 
@@ -84,6 +85,15 @@ TEST_F(ImageTest, UnknownMissingAndMalformedImagesAreRefused) {
     const std::uint8_t junk[] = {'B', 'M', 0xFF, 0xFF, 0xFF, 0x7F, 0, 0};
     EXPECT_FALSE(ps::DecodeBmp(junk, sizeof junk, &image));
     EXPECT_FALSE(ps::DecodePng(junk, sizeof junk, &image));
+    // A header that announces a picture far larger than its file is refused before anything
+    // is allocated for it.
+    std::ifstream in(folder / "Pictures" / "stone.bmp", std::ios::binary);
+    std::vector<std::uint8_t> bmp((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    ASSERT_TRUE(ps::DecodeBmp(bmp.data(), bmp.size(), &image));
+    bmp[18] = 0x00;
+    bmp[19] = 0x10; // width 4096 (with height 1: rows the file does not hold)
+    EXPECT_FALSE(ps::DecodeBmp(bmp.data(), bmp.size(), &image));
 }
 
 TEST_F(ImageTest, TextureTakesItsAlphaFromTheMask) {

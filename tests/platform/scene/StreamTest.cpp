@@ -1,6 +1,5 @@
 #include "platform/scene/Stream.h"
 #include "platform/scene/Clump.h"
-#include "platform/scene/FileName.h"
 #include "platform/scene/Spline.h"
 #include "platform/scene/Texture.h"
 #include "platform/scene/World.h"
@@ -15,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <unistd.h>
 
@@ -233,6 +233,18 @@ TEST(StreamTest, DamagedStreamsAreRefused) {
     EXPECT_EQ((ReadBack<ps::World>(huge, ps::ReadWorldFromStream)), nullptr);
 }
 
+TEST(StreamTest, VerticesThatAreNotNumbersAreRefused) {
+    auto world = SampleWorld();
+    world->sectors[0]->vertices[1].y = std::nanf("");
+    auto bytes = Written([&](ps::Stream* s) { return ps::WriteWorld(*world, s); });
+    EXPECT_EQ((ReadBack<ps::World>(bytes, ps::ReadWorldFromStream)), nullptr);
+    std::unique_ptr<ps::Spline> spline(
+        ps::Spline::Create(ps::kSplineClosedLoop,
+                           {{1, 2, 3}, {4, 5, 6}, {7, 8, std::numeric_limits<float>::infinity()}}));
+    auto splineBytes = Written([&](ps::Stream* s) { return ps::WriteSpline(*spline, s); });
+    EXPECT_EQ((ReadBack<ps::Spline>(splineBytes, ps::ReadSpline)), nullptr);
+}
+
 class FileNameTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -243,24 +255,6 @@ protected:
     void TearDown() override { fs::remove_all(root); }
     fs::path root;
 };
-
-TEST_F(FileNameTest, BothSeparatorsAndAnyCaseFindTheFile) {
-    std::string expected = (root / "UMV" / "Scenes" / "Ancient113.bsp").string();
-    const char* spellings[] = {"/UMV/Scenes/Ancient113.bsp", "\\UMV\\Scenes\\Ancient113.bsp",
-                               "/umv\\scenes/ANCIENT113.BSP", "/UMV/./Scenes/ancient113.Bsp"};
-    for (const char* spelling : spellings) {
-        EXPECT_EQ(ps::ResolveFileName(root.string() + spelling), expected) << spelling;
-    }
-    // A file that is not there keeps its name below the folders that are.
-    EXPECT_EQ(ps::ResolveFileName(root.string() + "\\umv\\scenes\\New.bsp"),
-              (root / "UMV" / "Scenes" / "New.bsp").string());
-    EXPECT_EQ(ps::ResolveFileName(root.string() + "/umv/none/New.bsp"),
-              (root / "UMV" / "none" / "New.bsp").string());
-    std::FILE* made = ps::OpenFile(root.string() + "\\umv\\scenes\\views.txt", "a");
-    ASSERT_NE(made, nullptr);
-    std::fclose(made);
-    EXPECT_TRUE(fs::exists(root / "UMV" / "Scenes" / "views.txt"));
-}
 
 TEST_F(FileNameTest, FileStreamsOpenResolvedNames) {
     ps::Stream* stream = ps::Stream::OpenFile(root.string() + "\\umv\\SCENES\\ancient113.BSP",

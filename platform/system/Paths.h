@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-namespace platform::scene {
+namespace platform::system {
 
 // The name of the existing file or folder that the given name means. When only the first
 // folders exist, those are matched and the rest is kept as written (with "/"), so that a file
@@ -17,4 +17,4 @@ std::string ResolveFileName(const std::string& name);
 // views).
 std::FILE* OpenFile(const std::string& name, const char* mode);
 
-} // namespace platform::scene
+} // namespace platform::system

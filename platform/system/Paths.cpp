@@ -1,11 +1,11 @@
-#include "platform/scene/FileName.h"
+#include "platform/system/Paths.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
 
-namespace platform::scene {
+namespace platform::system {
 namespace {
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
@@ -80,4 +80,4 @@ std::FILE* OpenFile(const std::string& name, const char* mode) {
     return std::fopen(ResolveFileName(name).c_str(), mode);
 }
 
-} // namespace platform::scene
+} // namespace platform::system
