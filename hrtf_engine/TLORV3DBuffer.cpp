@@ -243,15 +243,15 @@ void CTLORV3DBuffer::RenderSilentBlock() {
     lastVolume_ = 0.0f;
 }
 
-bool CTLORV3DBuffer::PlayCursorPassedEnd() {
-    // Measured forward from the play cursor: the end is still to be heard while it lies within
-    // the rendered audio ahead of the cursor (up to the write position), so the ring's wrap
-    // neither stops the sound early nor keeps it a lap too long (R7).
-    const std::int64_t size = ringBytes_;
-    const std::int64_t p = output_->GetPlayCursor();
-    const std::int64_t toEnd = ((endPosition_ - p) % size + size) % size;
-    const std::int64_t ahead = ((writePosition_ - p) % size + size) % size;
+bool CTLORV3DBuffer::HasPassedEnd(std::int64_t playBytes, std::int64_t endBytes,
+                                  std::int64_t writeBytes, std::int64_t ringBytes) {
+    const std::int64_t toEnd = ((endBytes - playBytes) % ringBytes + ringBytes) % ringBytes;
+    const std::int64_t ahead = ((writeBytes - playBytes) % ringBytes + ringBytes) % ringBytes;
     return toEnd == 0 || toEnd > ahead;
+}
+
+bool CTLORV3DBuffer::PlayCursorPassedEnd() {
+    return HasPassedEnd(output_->GetPlayCursor(), endPosition_, writePosition_, ringBytes_);
 }
 
 void CTLORV3DBuffer::RenderBlock() {

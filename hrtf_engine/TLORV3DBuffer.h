@@ -85,6 +85,13 @@ public:
     // block); a one-shot that reaches its end stops. Worker's thread.
     virtual void AdvanceReadPosition();
 
+    // Whether a ring's play cursor has passed endBytes, the end of a one-shot rendered earlier,
+    // with writeBytes the ring's write position: the end is still to be heard while it lies
+    // within the rendered audio ahead of the cursor, so the ring's wrap neither stops the sound
+    // early nor keeps it a lap too long (R7). All offsets in bytes into a ring of ringBytes.
+    static bool HasPassedEnd(std::int64_t playBytes, std::int64_t endBytes, std::int64_t writeBytes,
+                             std::int64_t ringBytes);
+
     // --- Rendering state, for tests and the paired-reverb engineer's checks. Worker's thread.
     // Source frames that make one output block: trunc(frequency / rate × block size).
     int GetSourceFramesPerBlock();

@@ -1,6 +1,7 @@
 #include "hrtf_engine/TLORVRev3DBuffer.h"
 
 #include "hrtf_engine/TLMessage.h"
+#include "hrtf_engine/TLORV3DBuffer.h"
 #include "hrtf_engine/TLORVRev3DEngine.h"
 #include "tessaline/TLWaveLoader.h"
 #include "tessaline/Tessaline.h"
@@ -321,12 +322,8 @@ void CTLORVRev3DBuffer::WriteSilence(std::int16_t* out, int frames) {
 }
 
 bool CTLORVRev3DBuffer::PlayCursorPassedEnd() {
-    const auto size = static_cast<std::int64_t>(state_.output->GetSize());
-    const auto play = static_cast<std::int64_t>(state_.output->GetPlayCursor());
-    const auto around = [size](std::int64_t bytes) { return ((bytes % size) + size) % size; };
-    const std::int64_t played = around(play - state_.endPosition);
-    const std::int64_t written = around(state_.writePosition - state_.endPosition);
-    return played > 0 && played <= written;
+    return CTLORV3DBuffer::HasPassedEnd(state_.output->GetPlayCursor(), state_.endPosition,
+                                        state_.writePosition, state_.output->GetSize());
 }
 
 void CTLORVRev3DBuffer::RenderBlock() {

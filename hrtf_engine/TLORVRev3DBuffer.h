@@ -141,8 +141,7 @@ private:
     // The three values of a field of the selected pending record; zeros without a selection.
     void SetSelected(float (PairRecord::*field)[3], float a, float b, float c);
     void GetSelected(float (PairRecord::*field)[3], float* a, float* b, float* c) const;
-    // Whether the ring's play cursor has passed the end position: it lies after the end and no
-    // further than the write position, both taken round the ring (R7).
+    // Whether the ring's play cursor has passed the end position, across the ring's wrap (R7).
     bool PlayCursorPassedEnd();
     void WriteSilence(std::int16_t* out, int frames);
     std::int16_t* RingAt(std::int32_t offsetBytes);

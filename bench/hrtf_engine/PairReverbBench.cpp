@@ -1,8 +1,8 @@
 // The worker's rendering of a game's load: 40 HRTF sources and 10 paired-reverb buffers of two
 // pairs each (20 pair voices), moving. The worker is held, so the benchmark's thread runs the
 // worker's own steps (list update every 20 ms, due blocks) while it pumps the test device in
-// step (the device's mixing, which runs on its own audio thread, is not timed); "cpu_per_audio"
-// is the worker's CPU time per second of audio (0.004 = 0.4 % of one core).
+// step (the device's mixing, which runs on its own audio thread, is not timed);
+// "cpu_percent_of_one_core" is the worker's CPU time per audio time, in percent of one core.
 #include "tests/hrtf_engine/SoakScene.h"
 
 #include <benchmark/benchmark.h>
@@ -40,8 +40,8 @@ void Scene(benchmark::State& state, int sources, int pairBuffers) {
         }
         audioSeconds += 1.0;
     }
-    state.counters["cpu_per_audio"] =
-        benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["cpu_percent_of_one_core"] = benchmark::Counter(
+        audioSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     scene.MarkAll();
     output->UpdateLists();
     output->UpdateLists();

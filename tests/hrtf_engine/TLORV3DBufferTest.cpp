@@ -154,6 +154,28 @@ TEST_F(TLORV3DBufferTest, AOneShotStopsOnceThePlayCursorHasPassedItsEndAcrossThe
     }
 }
 
+TEST(TLORV3DBufferEndTest, TheEndIsPassedOnceItIsNoLongerAheadOfThePlayCursor) {
+    const struct {
+        std::int64_t play, end, write;
+        bool passed;
+    } cases[] = {
+        {1000, 6000, 8192, false},
+        {5996, 6000, 8192, false},
+        {6000, 6000, 8192, true}, // everything before the end has been played
+        {7000, 6000, 8192, true},
+        {60000, 2000, 4096, false}, // the end lies past the ring's wrap, the cursor before it
+        {1500, 2000, 4096, false},
+        {2500, 2000, 8192, true},
+        {65000, 65000, 0, true},
+        {5000, 65000, 8192, true}, // passed just after the wrap: not a lap later
+        {64000, 65000, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CTLORV3DBuffer::HasPassedEnd(c.play, c.end, c.write, 65536), c.passed)
+            << c.play << " " << c.end << " " << c.write;
+    }
+}
+
 TEST_F(TLORV3DBufferTest, ALoopShorterThanABlockRepeatsWithinTheBlock) {
     CTLORV3DBuffer* buffer = MakeMono(Ramp(300));
     Start(buffer, true);

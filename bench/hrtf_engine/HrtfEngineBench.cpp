@@ -1,0 +1,103 @@
+// The worker's rendering of HRTF sources, as CPU time over audio time. An HRTF engine on a
+// DirectSound output over a test device, its worker held so that the benchmark's thread does
+// the worker's work: every pass moves every source, commits, runs the list updates that fall in
+// one block's time and renders one block of each source.
+#include "directsound/DSTessaline.h"
+#include "hrtf_engine/TLORV3DEngine.h"
+#include "orv_util/OrvRender.h"
+#include "platform/sound/TestDevice.h"
+#include "tessaline/TL3DBuffer.h"
+#include "tessaline/TL3DListener.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kRateHz = 22050;
+constexpr int kBlockFrames = 1024;
+constexpr double kBlockSeconds = static_cast<double>(kBlockFrames) / kRateHz;
+constexpr int kSoundFrames = 2 * kRateHz;
+
+class HrtfScene {
+public:
+    explicit HrtfScene(int sourceCount) {
+        auto device = std::make_unique<platform::sound::TestDevice>();
+        output_ = std::make_unique<CDSTessaline>(nullptr, kRateHz, std::move(device));
+        engine3D_ = new CTLORV3DEngine(output_.get());
+        output_->Set3DEngine(engine3D_);
+        engine3D_->AdoptRendererPool(std::make_unique<COrvRenderPool>(1), nullptr);
+        engine3D_->SetMaxSources(sourceCount);
+        output_->CreateListener();
+        const WAVEFORMATEX format = CDSTessaline::PcmWaveFormat(kRateHz, 16, 1);
+        std::mt19937 random(3);
+        std::uniform_int_distribution<int> sample(-8000, 8000);
+        for (int i = 0; i < sourceCount; ++i) {
+            auto* source =
+                static_cast<CTL3DBuffer*>(output_->Create3DBuffer(kSoundFrames * 2, &format));
+            auto* samples = static_cast<std::int16_t*>(source->Lock());
+            for (int f = 0; f < kSoundFrames; ++f) {
+                samples[f] = static_cast<std::int16_t>(sample(random));
+            }
+            source->SetDistances(1.0f, 100.0f, 1.0f);
+            source->Play(true);
+            sources_.push_back(source);
+        }
+        output_->Commit();
+        output_->UpdateLists();
+    }
+
+    ~HrtfScene() {
+        for (CTL3DBuffer* source : sources_) {
+            output_->DeleteBuffer(source);
+        }
+        output_->UpdateLists();
+        output_->UpdateLists();
+    }
+
+    // One block of audio time: the sources move on a circle as the game moves them every frame.
+    void Pass() {
+        angle_ += 0.01f;
+        for (std::size_t i = 0; i < sources_.size(); ++i) {
+            const float a = angle_ + static_cast<float>(i);
+            sources_[i]->SetPosition(4.0f * std::cos(a), 4.0f * std::sin(a), 0.5f);
+        }
+        output_->Commit();
+        // List updates come every 20 ms: between two and three per block of 46 ms.
+        output_->UpdateLists();
+        output_->UpdateLists();
+        for (CTL3DBuffer* source : sources_) {
+            source->RenderBlock();
+        }
+    }
+
+private:
+    std::unique_ptr<CDSTessaline> output_;
+    CTLORV3DEngine* engine3D_ = nullptr;
+    std::vector<CTL3DBuffer*> sources_;
+    float angle_ = 0.0f;
+};
+
+// cpu_percent_of_one_core: CPU time spent per audio time rendered, in percent of one core.
+void BM_WorkerRendersHrtfSources(benchmark::State& state) {
+    HrtfScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        scene.Pass();
+    }
+    state.counters["cpu_percent_of_one_core"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBlockSeconds / 100.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_source_block"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * state.range(0) / 1e6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WorkerRendersHrtfSources)->Arg(1)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
