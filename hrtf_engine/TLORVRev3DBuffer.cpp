@@ -149,8 +149,10 @@ void CTLORVRev3DBuffer::AddWavePair(const char* dryFileName, const char* wetFile
     }
     voice->SetData(data->dry.data(), data->wet.empty() ? nullptr : data->wet.data(),
                    static_cast<int>(count));
-    pairs_.Add(NewRecord(name), std::move(voice), std::move(data));
+    // The length first: a block rendered meanwhile reads the older voices as shorter (silence
+    // past their data) rather than ending a one-shot at an old length.
     sampleCount_.store(static_cast<std::int32_t>(count), std::memory_order_release);
+    pairs_.Add(NewRecord(name), std::move(voice), std::move(data));
 }
 
 void CTLORVRev3DBuffer::SetPairLevels(float wetLevel, float dryLevel) {
