@@ -1,6 +1,7 @@
 // The engine under load with its real worker, as a game drives it: 40 HRTF sources and 10
 // paired-reverb buffers of two pairs made, moved every 20 ms, marked for deletion and made again
-// for 30 s of engine time; then the listener deleted while they stream, and the engine torn down.
+// for 30 s of engine time; then the listener deleted while they stream, and the engine stopped
+// while they still stream and torn down.
 // Run under ThreadSanitizer and AddressSanitizer it shows that the caller and the worker meet only
 // where the locks say, and that nothing is freed while used or left behind.
 
@@ -73,15 +74,18 @@ TEST(PairSoakTest, SourcesMadeMovedAndDeletedForThirtySecondsWhileTheWorkerRende
     scene.Output()->DeleteListener();
     WaitForEngineTime(clock, clock.Peek() + 500);
 
-    // Everything marked at once, then the engine stopped and destroyed.
+    // Everything marked at once and the engine stopped at once, while the buffers still stream.
+    // The engine leaves the buffers still listed to its owner, so the owner runs the two list
+    // updates that free the marked ones (and the rings they mark) before it deletes the engine.
     scene.MarkAll();
     scene.Output()->Commit();
-    WaitForEngineTime(clock, clock.Peek() + 100);
+    scene.Stop();
+    clock.Detach();
+    scene.Output()->UpdateLists();
+    scene.Output()->UpdateLists();
     EXPECT_EQ(scene.Engine3D()->GetSourceCount(), 0);
     EXPECT_EQ(RenderersInUse(scene.Engine3D()->GetRendererPool()), 0)
         << "every destroyed buffer and voice gave its renderer back (R10)";
-    scene.Stop();
-    clock.Detach();
 }
 
 } // namespace
