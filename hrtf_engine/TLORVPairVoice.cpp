@@ -30,22 +30,32 @@ inline std::int16_t Saturate(std::int32_t sample) {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(sample, INT16_MIN, INT16_MAX));
 }
 
-// out[step * i] := (first ? 0 : out[step * i]) + trunc(in[i] x level) for i < count, saturated;
-// a unit level adds the samples as they are. Products are formed in floating point and cut
-// toward zero.
-template <typename Level>
-void AddScaled(std::int16_t* out, int step, const std::int16_t* in, int count, Level level,
-               bool first) {
-    if (level == Level{1}) {
+// out[kStep * i] := (kFirst ? 0 : out[kStep * i]) + trunc(in[i] x level) for i < count,
+// saturated; a unit level adds the samples as they are. Products are formed in floating point
+// and cut toward zero. The step and the first-voice choice are constants of each loop, so that
+// the compiler can vectorise it.
+template <int kStep, bool kFirst>
+void AddScaledLoop(std::int16_t* out, const std::int16_t* in, int count, float level) {
+    if (level == 1.0f) {
         for (int i = 0; i < count; ++i) {
-            const std::int32_t base = first ? 0 : out[step * i];
-            out[step * i] = Saturate(base + in[i]);
+            const std::int32_t base = kFirst ? 0 : out[kStep * i];
+            out[kStep * i] = Saturate(base + in[i]);
         }
         return;
     }
     for (int i = 0; i < count; ++i) {
-        const std::int32_t base = first ? 0 : out[step * i];
-        out[step * i] = Saturate(base + static_cast<std::int32_t>(in[i] * level));
+        const std::int32_t base = kFirst ? 0 : out[kStep * i];
+        out[kStep * i] =
+            Saturate(base + static_cast<std::int32_t>(static_cast<float>(in[i]) * level));
+    }
+}
+
+template <int kStep>
+void AddScaled(std::int16_t* out, const std::int16_t* in, int count, float level, bool first) {
+    if (first) {
+        AddScaledLoop<kStep, true>(out, in, count, level);
+    } else {
+        AddScaledLoop<kStep, false>(out, in, count, level);
     }
 }
 
@@ -199,11 +209,11 @@ void CTLORVPairVoice::Mix(std::int16_t* out, int n, bool first) {
         std::fill(state_->right.begin(), state_->right.begin() + n, std::int16_t{0});
     }
     const auto dryLevel = static_cast<float>(UsableLevel(record_.dryLevel));
-    AddScaled(out, 2, left, n, dryLevel, first);
-    AddScaled(out + 1, 2, right, n, dryLevel, first);
+    AddScaled<2>(out, left, n, dryLevel, first);
+    AddScaled<2>(out + 1, right, n, dryLevel, first);
     if (wet_ == nullptr) {
         return;
     }
     const auto* wetSamples = static_cast<const std::int16_t*>(Fetch(n * kWetBytesPerFrame, true));
-    AddScaled(out, 1, wetSamples, 2 * n, UsableLevel(wetGain), false);
+    AddScaled<1>(out, wetSamples, 2 * n, static_cast<float>(UsableLevel(wetGain)), false);
 }
