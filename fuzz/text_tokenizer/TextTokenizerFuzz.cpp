@@ -3,7 +3,8 @@
 
 #include "game/TextTokenizer.h"
 
-#include <unistd.h>
+#include "fuzz/FuzzFile.h"
+
 
 #include <cstdint>
 #include <cstdio>
@@ -11,37 +12,18 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-const std::string& FilePath() {
-    static const std::string path = [] {
-        char name[] = "/tmp/fuzz_text_tokenizer_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) {
-            std::abort();
-        }
-        close(fd);
-        return std::string(name);
-    }();
-    return path;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
         return 0;
     }
     const std::uint8_t mode = data[0];
-    std::FILE* file = std::fopen(FilePath().c_str(), "wb");
-    if (file == nullptr) {
+    const std::string& path = fuzz::ScratchFilePath("fuzz_text_tokenizer");
+    if (!fuzz::WriteScratchFile(path, data + 1, size - 1)) {
         return 0;
     }
-    std::fwrite(data + 1, 1, size - 1, file);
-    std::fclose(file);
 
     TextTokenizer tokenizer;
-    if (!tokenizer.Open(FilePath().c_str())) {
+    if (!tokenizer.Open(path.c_str())) {
         return 0;
     }
     if (mode & 0x80) {

@@ -4,7 +4,8 @@
 
 #include "tessaline/TLWaveLoader.h"
 
-#include <unistd.h>
+#include "fuzz/FuzzFile.h"
+
 
 #include <cstdint>
 #include <cstdio>
@@ -14,19 +15,6 @@
 #include <vector>
 
 namespace {
-
-const std::string& FilePath() {
-    static const std::string path = [] {
-        char name[] = "/tmp/fuzz_wave_loader_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) {
-            std::abort();
-        }
-        close(fd);
-        return std::string(name);
-    }();
-    return path;
-}
 
 void Exercise(std::unique_ptr<CTLWaveSource> source, std::size_t inputBytes) {
     try {
@@ -55,14 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::make_unique<CTLWaveMemorySource>(data, CTLWaveMemorySource::ImageLength(data)),
             size);
     }
-    std::FILE* file = std::fopen(FilePath().c_str(), "wb");
-    if (file == nullptr) {
+    const std::string& path = fuzz::ScratchFilePath("fuzz_wave_loader");
+    if (!fuzz::WriteScratchFile(path, data, size)) {
         std::abort();
     }
-    if (size > 0) {
-        std::fwrite(data, 1, size, file);
-    }
-    std::fclose(file);
-    Exercise(std::make_unique<CTLWaveFileSource>(FilePath().c_str()), size);
+    Exercise(std::make_unique<CTLWaveFileSource>(path.c_str()), size);
     return 0;
 }
