@@ -6,7 +6,9 @@ Dump gDump;
 
 void Dump::Write(std::string /*text*/) {}
 
-void Dump::SetLevel(int level) { level_ = level; }
+void Dump::SetLevel(int level) {
+    level_ = level;
+}
 
 Dump& Dump::operator<<(const char* text) {
     Write(text != nullptr ? std::string(text) : std::string());

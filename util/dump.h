@@ -4,7 +4,8 @@
 // The one global stream, `gDump`, takes diagnostic text from the HRTF folder loader. This build
 // keeps no debug output: everything written is discarded, so writing has no effect on the engine.
 //
-// Thread safety: `Write` touches nothing, so any thread may write. `SetLevel` is meant for start-up.
+// Thread safety: `Write` touches nothing, so any thread may write. `SetLevel` is meant for
+// start-up.
 
 #include <string>
 
@@ -24,8 +25,8 @@ public:
     // Insertions build the text and hand it to Write; they chain.
     Dump& operator<<(const char* text);
     Dump& operator<<(const std::string& text);
-    Dump& operator<<(int value);  // "%d"
-    Dump& operator<<(long value); // "%d" of the value
+    Dump& operator<<(int value);   // "%d"
+    Dump& operator<<(long value);  // "%d" of the value
     Dump& operator<<(float value); // "%f"
     Dump& operator<<(bool value);  // "TRUE" or "FALSE"
 

@@ -5,7 +5,6 @@
 
 #include "fuzz/FuzzFile.h"
 
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

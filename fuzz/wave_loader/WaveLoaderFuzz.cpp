@@ -6,7 +6,6 @@
 
 #include "fuzz/FuzzFile.h"
 
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -22,7 +22,9 @@ TEST(DumpTest, InsertionsFormatAndChain) {
 
 TEST(DumpTest, GlobalStreamDiscardsAndKeepsLevel) {
     gDump.SetLevel(3);
-    gDump << "UMV/hrtf/header.dat" << "\n" << 1 << 2.0f;
+    gDump << "UMV/hrtf/header.dat"
+          << "\n"
+          << 1 << 2.0f;
     EXPECT_EQ(gDump.GetLevel(), 3);
     gDump.SetLevel(0);
 }
