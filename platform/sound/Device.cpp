@@ -87,6 +87,17 @@ Result Buffer::GetCurrentPosition(std::uint32_t* playBytes, std::uint32_t* write
     return mixer_->GetCurrentPosition(voice_, playBytes, writeBytes);
 }
 
+Result Buffer::GetPlayedBytes(std::uint64_t* playedBytes, std::uint64_t* mixedBytes) const {
+    if (voice_ == nullptr || playedBytes == nullptr || mixedBytes == nullptr) {
+        return Result::kInvalidCall;
+    }
+    return mixer_->GetPlayedBytes(voice_, playedBytes, mixedBytes);
+}
+
+Result Buffer::SetAudibleEnd(std::uint64_t playedBytes) {
+    return voice_ == nullptr ? Result::kInvalidCall : mixer_->SetAudibleEnd(voice_, playedBytes);
+}
+
 Result Buffer::SetCurrentPosition(std::uint32_t bytes) {
     return voice_ == nullptr ? Result::kInvalidCall : mixer_->SetCurrentPosition(voice_, bytes);
 }

@@ -2,6 +2,7 @@
 // Stand-ins for the pair voice's and the pair list's tests: a renderer that passes its input
 // through and records what it is told, and a render state on a 3D engine with a listener.
 
+#include "hrtf_engine/TLORVBufferHost.h"
 #include "hrtf_engine/TLORVPairVoice.h"
 #include "orv_util/OrvRender.h"
 #include "tests/tessaline/Test3DBases.h"
@@ -42,17 +43,36 @@ public:
     int blocks = 0;
 };
 
+// A host whose listener is a 3D engine's; the voices ask it for nothing else.
+class ListenerHost : public CTLORVBufferHost {
+public:
+    explicit ListenerHost(CTL3DEngine* engine3D) : engine3D_(engine3D) {}
+    CTessaline* GetEngine() override { return nullptr; }
+    int GetBlockSize() override { return 0; }
+    int GetOutputBufferSize() override { return 0; }
+    int GetSampleRate() override { return 22050; }
+    void AddSource() override {}
+    void RemoveSource() override {}
+    CTL3DListener* GetListener() override { return engine3D_->GetListener(); }
+    COrvRender* TakeRenderer() override { return nullptr; }
+    void GiveBackRenderer(COrvRender*) override {}
+
+private:
+    CTL3DEngine* engine3D_;
+};
+
 // A render state of blockFrames on a 3D engine that holds a listener at the origin facing ahead.
 class PairStateFixture {
 public:
-    explicit PairStateFixture(int blockFrames = 8) : engine3D(nullptr) {
+    explicit PairStateFixture(int blockFrames = 8) : engine3D(nullptr), host(&engine3D) {
         engine3D.CreateListener();
-        state.engine3D = &engine3D;
+        state.host = &host;
         state.left.resize(static_cast<std::size_t>(blockFrames));
         state.right.resize(static_cast<std::size_t>(blockFrames));
     }
 
     tessaline_test::ListenerEngine engine3D;
+    ListenerHost host;
     PairRenderState state;
 };
 

@@ -147,9 +147,9 @@ public:
     using CTLORVRev3DBuffer::CTLORVRev3DBuffer;
     void ApplyPlay(bool loop) override {
         const int tag = GetRenderState().frequency;
-        const std::int32_t at = GetRenderState().writePosition;
+        const std::int32_t at = GetRing().GetWritePosition();
         CTLORVRev3DBuffer::ApplyPlay(loop);
-        const auto* ring = static_cast<const std::int16_t*>(GetRenderState().output->Lock());
+        const auto* ring = static_cast<const std::int16_t*>(GetRing().GetOutput()->Lock());
         played.push_back({tag, ring[at / 2]});
     }
     std::vector<std::pair<int, int>> played;
