@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pair_testing {
@@ -21,9 +22,11 @@ public:
     void SetBlockSize(int) override {}
     void SetDistanceModel(float minDistance, float maxDistance, float rolloff) override {
         model = {minDistance, maxDistance, rolloff};
+        calls.push_back('m');
     }
     void SetPosition(float azimuthDeg, float elevationDeg, float distance) override {
         position = {azimuthDeg, elevationDeg, distance};
+        calls.push_back('p');
     }
     void Reset() override { ++resets; }
     void Process(const void* input, void* left, void* right, int count) override {
@@ -39,6 +42,7 @@ public:
 
     std::vector<float> model;
     std::vector<float> position; // azimuth, elevation (degrees), distance
+    std::string calls;           // 'p' for each SetPosition, 'm' for each SetDistanceModel
     int resets = 0;
     int blocks = 0;
 };

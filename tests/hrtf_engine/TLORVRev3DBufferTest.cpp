@@ -218,6 +218,34 @@ TEST_F(PairBufferTest, OneShotEndsWhenThePlayCursorHasPassedItsEndAcrossTheWrap)
     }
 }
 
+TEST_F(PairBufferTest, APairIsAsLongAsItsDryPart) {
+    // A longer wet part is cut at the dry part's end; a shorter one reads silence up to it (R9).
+    const struct {
+        std::size_t dryFrames;
+        std::size_t wetFrames;
+        std::size_t heardFrames;
+    } cases[] = {{1500, 2500, 1500}, {2500, 1500, 1500}, {2000, 2000, 2000}};
+    for (const auto& c : cases) {
+        CTLORVRev3DBuffer* buffer = NewBuffer();
+        AddPair(buffer, "1", Constant(c.dryFrames, 0), Constant(c.wetFrames, 1000, 2), 1.0f, 0.0f);
+        buffer->Play(false);
+        CommitAndApply();
+        std::size_t heardFrames = 0;
+        std::size_t pumpedFrames = 0;
+        while (buffer->IsStreaming() && pumpedFrames < 8 * c.dryFrames) {
+            const std::vector<std::int16_t> out = Step(256);
+            pumpedFrames += 256;
+            for (std::size_t i = 0; i < out.size(); i += 2) {
+                heardFrames += out[i] == 1000 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(heardFrames, c.heardFrames) << c.dryFrames << " dry, " << c.wetFrames << " wet";
+        EXPECT_GE(pumpedFrames, c.dryFrames) << c.dryFrames << ": stopped before its end";
+        EXPECT_LT(pumpedFrames, c.dryFrames + 3 * 1024) << c.dryFrames << ": stopped too late";
+        EXPECT_EQ(buffer->GetRenderState().periodSamples, static_cast<int>(c.dryFrames));
+    }
+}
+
 TEST_F(PairBufferTest, LoopingBufferWithInaudibleVoicesStreamsOn) {
     CTLORVRev3DBuffer* buffer = NewBuffer();
     AddPair(buffer, "1", Constant(1500, 0), {}, 0.0f, 0.0f);
