@@ -31,7 +31,7 @@ std::uint32_t Get32(const std::uint8_t* at) {
 // CTLWaveFileSource ------------------------------------------------------------------------
 
 CTLWaveFileSource::CTLWaveFileSource(const char* fileName)
-    : file_(platform::system::OpenFile(fileName, "rb")) {
+    : file_(fileName != nullptr ? platform::system::OpenFile(fileName, "rb") : nullptr) {
     if (file_ == nullptr) {
         throw CTLWaveException(CTLWaveException::kOpenFailed);
     }
@@ -298,9 +298,6 @@ CTLBuffer* CreateFromWave(CTessaline& engine, OpenSource openSource, Create crea
 }
 
 std::unique_ptr<CTLWaveSource> OpenFile(const char* fileName) {
-    if (fileName == nullptr) {
-        throw CTLWaveException(CTLWaveException::kOpenFailed);
-    }
     return std::make_unique<CTLWaveFileSource>(fileName);
 }
 

@@ -48,7 +48,7 @@ public:
 // A file opened "rb". Reading 0 bytes answers false, as a failed read of one empty item does.
 class CTLWaveFileSource final : public CTLWaveSource {
 public:
-    // Throws CTLWaveException 1 when the file cannot be opened.
+    // Throws CTLWaveException 1 when the file cannot be opened or no name (null) is given.
     explicit CTLWaveFileSource(const char* fileName);
     ~CTLWaveFileSource() override;
 

@@ -1,5 +1,6 @@
 #include "hrtf_engine/TLORVRev3DBuffer.h"
 
+#include "hrtf_engine/TLMessage.h"
 #include "tessaline/TLWaveLoader.h"
 #include "tests/hrtf_engine/PairEngineFixture.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <utility>
@@ -98,6 +100,44 @@ TEST_F(PairBufferTest, FormatMessagesNameTheFileAndTheDataIsUsedAsRead) {
     EXPECT_TRUE(messages.Take().empty());
 }
 
+// Sets or clears an environment variable for a scope and restores it after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+            hadOld_ = true;
+        }
+        value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { hadOld_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+TEST(PairMessageTest, WithoutAHookAMessageGoesToAReachableDisplayElseToStderr) {
+    // No display at all, and one that is named but cannot be reached: the line on stderr. (A
+    // reachable display shows the box and waits for its OK, which no test can press here.)
+    const struct {
+        const char* display;
+        const char* what;
+    } cases[] = {{nullptr, "no display"}, {":919", "an unreachable display"}};
+    const TLMessageHandler hook = TLSetMessageHandler(nullptr);
+    for (const auto& c : cases) {
+        ScopedEnv display("DISPLAY", c.display);
+        ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+        testing::internal::CaptureStderr();
+        TLShowMessage(CTLORVRev3DBuffer::kSizeText, CTLORVRev3DBuffer::kSizeCaption);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("Tessaline error: ") + CTLORVRev3DBuffer::kSizeText + "\n")
+            << c.what;
+    }
+    TLSetMessageHandler(hook);
+}
+
 TEST_F(PairBufferTest, UnreadableOrEmptyDataAddsNoPair) {
     MessageRecorder messages;
     CTLORVRev3DBuffer* buffer = NewBuffer();
@@ -111,15 +151,17 @@ TEST_F(PairBufferTest, UnreadableOrEmptyDataAddsNoPair) {
     } cases[] = {
         {"/nonexistent/dry.wav", nullptr, CTLWaveException::kOpenFailed},
         {dry.Path(), "/nonexistent/wet.wav", CTLWaveException::kOpenFailed},
+        {nullptr, nullptr, CTLWaveException::kOpenFailed}, // no name is no file
+        {nullptr, dry.Path(), CTLWaveException::kOpenFailed},
         {empty.Path(), nullptr, CTLWaveException::kReadFailed}, // R9: empty data is refused
         {empty.Path(), emptyWet.Path(), CTLWaveException::kReadFailed},
     };
     for (const auto& c : cases) {
         try {
             buffer->AddWavePair(c.dry, c.wet, "x");
-            ADD_FAILURE() << c.dry << " was accepted";
+            ADD_FAILURE() << (c.dry != nullptr ? c.dry : "null") << " was accepted";
         } catch (const CTLWaveException& e) {
-            EXPECT_EQ(e.GetCode(), c.code) << c.dry;
+            EXPECT_EQ(e.GetCode(), c.code) << (c.dry != nullptr ? c.dry : "null");
         }
     }
     EXPECT_EQ(buffer->GetPairCount(), 0);
