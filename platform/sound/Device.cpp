@@ -244,6 +244,7 @@ Result CreateDevice(std::unique_ptr<Device>* device) {
         std::lock_guard lock(FactoryMutex());
         factory = InstalledFactory();
     }
+    SetFailureReason("");
     const Result result = factory ? factory(device) : SdlDevice::Open(device);
     if (result != Result::kOk || *device == nullptr) {
         return result == Result::kOk ? Result::kGeneric : result;

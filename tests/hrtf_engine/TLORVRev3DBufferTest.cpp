@@ -3,6 +3,7 @@
 #include "hrtf_engine/TLMessage.h"
 #include "tessaline/TLWaveLoader.h"
 #include "tests/hrtf_engine/PairEngineFixture.h"
+#include "tests/platform/system/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -100,24 +101,6 @@ TEST_F(PairBufferTest, FormatMessagesNameTheFileAndTheDataIsUsedAsRead) {
     EXPECT_TRUE(messages.Take().empty());
 }
 
-// Sets or clears an environment variable for a scope and restores it after.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-            hadOld_ = true;
-        }
-        value != nullptr ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { hadOld_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool hadOld_ = false;
-};
-
 TEST(PairMessageTest, WithoutAHookAMessageGoesToAReachableDisplayElseToStderr) {
     // No display at all, and one that is named but cannot be reached: the line on stderr. (A
     // reachable display shows the box and waits for its OK, which no test can press here.)
@@ -127,8 +110,8 @@ TEST(PairMessageTest, WithoutAHookAMessageGoesToAReachableDisplayElseToStderr) {
     } cases[] = {{nullptr, "no display"}, {":919", "an unreachable display"}};
     const TLMessageHandler hook = TLSetMessageHandler(nullptr);
     for (const auto& c : cases) {
-        ScopedEnv display("DISPLAY", c.display);
-        ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+        system_testing::ScopedEnvironment display("DISPLAY", c.display);
+        system_testing::ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
         testing::internal::CaptureStderr();
         TLShowMessage(CTLORVRev3DBuffer::kSizeText, CTLORVRev3DBuffer::kSizeCaption);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
