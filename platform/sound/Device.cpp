@@ -1,7 +1,7 @@
 #include "platform/sound/Device.h"
 
+#include "platform/sound/DefaultBackend.h"
 #include "platform/sound/Mixer.h"
-#include "platform/sound/SdlDevice.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -245,7 +245,7 @@ Result CreateDevice(std::unique_ptr<Device>* device) {
         factory = InstalledFactory();
     }
     SetFailureReason("");
-    const Result result = factory ? factory(device) : SdlDevice::Open(device);
+    const Result result = factory ? factory(device) : OpenDefaultBackend(device);
     if (result != Result::kOk || *device == nullptr) {
         return result == Result::kOk ? Result::kGeneric : result;
     }
