@@ -23,7 +23,26 @@ namespace {
 
 constexpr int kRingFrames = 65536 / 4;
 
-using PairBufferTest = PairEngineTest;
+class PairBufferTest : public PairEngineTest {
+protected:
+    // Plays the buffer once, stepping the worker, until it stops streaming or mostFrames are
+    // pumped. Answers the frames whose left sample was value, and the frames pumped.
+    std::pair<std::size_t, std::size_t>
+    PlayOnceCounting(CTLORVRev3DBuffer* buffer, std::int16_t value, std::size_t mostFrames) {
+        buffer->Play(false);
+        CommitAndApply();
+        std::size_t heardFrames = 0;
+        std::size_t pumpedFrames = 0;
+        while (buffer->IsStreaming() && pumpedFrames < mostFrames) {
+            const std::vector<std::int16_t> out = Step(256);
+            pumpedFrames += 256;
+            for (std::size_t i = 0; i < out.size(); i += 2) {
+                heardFrames += out[i] == value ? 1 : 0;
+            }
+        }
+        return {heardFrames, pumpedFrames};
+    }
+};
 
 TEST_F(PairBufferTest, PairCountChangesOnlyAtTheApplyAfterTheRemovalsCommit) {
     CTLORVRev3DBuffer* buffer = NewBuffer();
@@ -223,17 +242,7 @@ TEST_F(PairBufferTest, OneShotEndsWhenThePlayCursorHasPassedItsEndAcrossTheWrap)
     for (const auto& c : cases) {
         CTLORVRev3DBuffer* buffer = NewBuffer();
         AddPair(buffer, "1", Constant(c.frames, 0), Constant(c.frames, 1000, 2), c.wetLevel, 0.0f);
-        buffer->Play(false);
-        CommitAndApply();
-        std::size_t heardFrames = 0;
-        std::size_t pumpedFrames = 0;
-        while (buffer->IsStreaming() && pumpedFrames < 4 * c.frames) {
-            const std::vector<std::int16_t> out = Step(256);
-            pumpedFrames += 256;
-            for (std::size_t i = 0; i < out.size(); i += 2) {
-                heardFrames += out[i] == 1000 ? 1 : 0;
-            }
-        }
+        const auto [heardFrames, pumpedFrames] = PlayOnceCounting(buffer, 1000, 4 * c.frames);
         EXPECT_FALSE(buffer->IsStreaming()) << c.what;
         EXPECT_EQ(heardFrames, c.wetLevel > 0.0f ? c.frames : 0) << c.what;
         EXPECT_GE(pumpedFrames, c.frames) << c.what << ": stopped before its end";
@@ -253,17 +262,7 @@ TEST_F(PairBufferTest, APairIsAsLongAsItsDryPart) {
     for (const auto& c : cases) {
         CTLORVRev3DBuffer* buffer = NewBuffer();
         AddPair(buffer, "1", Constant(c.dryFrames, 0), Constant(c.wetFrames, 1000, 2), 1.0f, 0.0f);
-        buffer->Play(false);
-        CommitAndApply();
-        std::size_t heardFrames = 0;
-        std::size_t pumpedFrames = 0;
-        while (buffer->IsStreaming() && pumpedFrames < 8 * c.dryFrames) {
-            const std::vector<std::int16_t> out = Step(256);
-            pumpedFrames += 256;
-            for (std::size_t i = 0; i < out.size(); i += 2) {
-                heardFrames += out[i] == 1000 ? 1 : 0;
-            }
-        }
+        const auto [heardFrames, pumpedFrames] = PlayOnceCounting(buffer, 1000, 8 * c.dryFrames);
         EXPECT_EQ(heardFrames, c.heardFrames) << c.dryFrames << " dry, " << c.wetFrames << " wet";
         EXPECT_GE(pumpedFrames, c.dryFrames) << c.dryFrames << ": stopped before its end";
         EXPECT_LT(pumpedFrames, c.dryFrames + 3 * 1024) << c.dryFrames << ": stopped too late";
