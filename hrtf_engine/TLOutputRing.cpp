@@ -100,18 +100,20 @@ bool CTLOutputRing::PlayCursorPassedEnd() {
 }
 
 bool CTLOutputRing::RecoverFromUnderrun() {
-    if (!countsProgress_ || !HasOutput()) {
-        return false;
-    }
-    std::uint64_t played = 0;
     std::uint64_t mixed = 0;
-    if (!output_->GetPlayedBytes(&played, &mixed) || mixed <= writtenBytes_) {
+    return RecoverFromUnderrun(&mixed);
+}
+
+bool CTLOutputRing::RecoverFromUnderrun(std::uint64_t* mixedBytes) {
+    std::uint64_t played = 0;
+    if (!countsProgress_ || !HasOutput() || !output_->GetPlayedBytes(&played, mixedBytes) ||
+        *mixedBytes <= writtenBytes_) {
         return false;
     }
     // The counts are whole frames and start with the ring's position at 0, so the mixer's read
     // position in the ring is the count modulo the ring.
-    writtenBytes_ = mixed;
-    writePosition_ = static_cast<std::int32_t>(mixed % sizeBytes_);
+    writtenBytes_ = *mixedBytes;
+    writePosition_ = static_cast<std::int32_t>(*mixedBytes % sizeBytes_);
     output_->SetAudibleEnd(writtenBytes_);
     ++underruns_;
     return true;
@@ -124,10 +126,8 @@ double CTLOutputRing::GetTimeLeft() {
     const double bytesPerSecond =
         static_cast<double>(output_->GetFrequency()) * output_->GetBytesPerFrame();
     if (countsProgress_) {
-        RecoverFromUnderrun();
-        std::uint64_t played = 0;
         std::uint64_t mixed = 0;
-        output_->GetPlayedBytes(&played, &mixed);
+        RecoverFromUnderrun(&mixed);
         const std::uint64_t ahead = writtenBytes_ > mixed ? writtenBytes_ - mixed : 0;
         return static_cast<double>(ahead) / bytesPerSecond;
     }

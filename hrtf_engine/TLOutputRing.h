@@ -96,6 +96,9 @@ public:
     bool IsPlaying() const;
 
 private:
+    // The same, answering the output's count of mixed bytes (0 when it cannot count).
+    bool RecoverFromUnderrun(std::uint64_t* mixedBytes);
+
     CTLBuffer* output_ = nullptr;    // owned by the output engine
     std::uint8_t* memory_ = nullptr; // the ring's live sample memory
     std::uint32_t sizeBytes_ = 0;
