@@ -1,0 +1,248 @@
+// The cost a host sees: a program linked against nothing of the engine but the shared library
+// creates the engine through the factory on the default device (SDL2 audio on SDL's dummy
+// driver, which pulls the mix at the real rate) and plays looping HRTF sources that it moves
+// every 20 ms, as the game core does. What is measured is the CPU time of the whole process
+// (the engine's worker, the audio thread and the host's own loop) over wall-clock time:
+//   core_pct              share of one core;
+//   ns_per_source_sample  CPU time per source and output frame.
+//
+// When OpenAL Soft is installed, the same figures for its own HRTF rendering: a loopback device
+// at 44.1 kHz (it refuses HRTF at 22050 Hz) rendered as fast as it goes, the sources moved every
+// 20 ms of audio; the CPU time of the rendering thread over the audio time.
+
+#include "tessaline/TL3DBuffer.h"
+#include "tessaline/TL3DListener.h"
+#include "tessaline/Tessaline.h"
+#include "tessaline_implementation/TessalineImplementation.h"
+
+#include <benchmark/benchmark.h>
+
+#if defined(UMV_HAVE_OPENAL)
+#define AL_ALEXT_PROTOTYPES // the loopback and HRTF extensions by name
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#endif
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <time.h>
+
+namespace {
+
+constexpr int kRateHz = 22050;
+constexpr int kSoundFrames = kRateHz; // one second of noise, looped
+constexpr auto kMovePeriod = std::chrono::milliseconds(20);
+constexpr double kWarmUpSeconds = 0.5;
+constexpr double kMeasureSeconds = 3.0;
+
+double CpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+std::vector<std::int16_t> Noise(int frames, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> sample(-8000, 8000);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames));
+    for (std::int16_t& s : samples) {
+        s = static_cast<std::int16_t>(sample(random));
+    }
+    return samples;
+}
+
+// Where source i of count stands at time t: on a circle round the listener, 1 to 4 units away,
+// each turning at its own pace.
+void SourcePosition(int i, int count, double seconds, float* x, float* y) {
+    const double radius = 1.0 + 3.0 * i / std::max(count, 1);
+    const double angle =
+        2.0 * std::numbers::pi * i / std::max(count, 1) + seconds * (0.5 + 0.01 * i);
+    *x = static_cast<float>(radius * std::cos(angle));
+    *y = static_cast<float>(radius * std::sin(angle));
+}
+
+void Report(benchmark::State& state, double cpuSeconds, double audioSeconds, int sources,
+            int rateHz) {
+    state.counters["core_pct"] = 100.0 * cpuSeconds / audioSeconds;
+    if (sources > 0) {
+        state.counters["ns_per_source_sample"] =
+            1e9 * cpuSeconds / (audioSeconds * sources * rateHz);
+    }
+}
+
+// The game core's engine (output kind 3, 3D engine kind 5) with sourceCount looping sources.
+void EngineHost(benchmark::State& state) {
+    const int sourceCount = static_cast<int>(state.range(0));
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("UMV_SOUND_CAPTURE");
+    ORV_SetHRTFDir(nullptr);
+    for (auto _ : state) {
+        CTessaline* engine = CreateTessaline(3, 5, nullptr);
+        if (engine == nullptr) {
+            state.SkipWithError("no engine");
+            return;
+        }
+        CTL3DListener* listener = engine->CreateListener();
+        listener->SetPosition(0, 0, 0);
+        listener->SetOrientation(0, 1, 0, 0, 0, 1);
+        std::vector<CTL3DBuffer*> sources;
+        for (int i = 0; i < sourceCount; ++i) {
+            auto* source = static_cast<CTL3DBuffer*>(
+                engine->CreatePCM3DBuffer(kSoundFrames * 2, kRateHz, 1, 16));
+            if (source == nullptr) {
+                state.SkipWithError("no source");
+                break;
+            }
+            const std::vector<std::int16_t> noise = Noise(kSoundFrames, 100u + i);
+            std::memcpy(source->Lock(), noise.data(), noise.size() * 2);
+            source->SetDistances(1.0f, 100.0f, 1.0f);
+            source->Play(true);
+            sources.push_back(source);
+        }
+        engine->Commit();
+
+        const auto start = std::chrono::steady_clock::now();
+        auto next = start;
+        double cpuStart = 0;
+        auto measureStart = start;
+        bool measuring = false;
+        for (;;) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!measuring && seconds >= kWarmUpSeconds) {
+                measuring = true;
+                cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+                measureStart = std::chrono::steady_clock::now();
+            }
+            if (seconds >= kWarmUpSeconds + kMeasureSeconds) {
+                break;
+            }
+            for (int i = 0; i < static_cast<int>(sources.size()); ++i) {
+                float x = 0;
+                float y = 0;
+                SourcePosition(i, sourceCount, seconds, &x, &y);
+                sources[static_cast<std::size_t>(i)]->SetPosition(x, y, 0.0f);
+            }
+            engine->Commit();
+            next += kMovePeriod;
+            std::this_thread::sleep_until(next);
+        }
+        const double cpuSeconds = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+        const double wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - measureStart).count();
+        state.SetIterationTime(wallSeconds);
+        Report(state, cpuSeconds, wallSeconds, sourceCount, kRateHz);
+
+        for (CTL3DBuffer* source : sources) {
+            engine->DeleteBuffer(source);
+        }
+        engine->Commit();
+        engine->DeleteListener();
+        delete engine;
+    }
+}
+
+#if defined(UMV_HAVE_OPENAL)
+constexpr int kOpenAlRateHz = 44100;
+constexpr int kOpenAlChunkFrames = kOpenAlRateHz / 50; // 20 ms
+
+void OpenAlHrtf(benchmark::State& state) {
+    const int sourceCount = static_cast<int>(state.range(0));
+    if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") == ALC_FALSE) {
+        state.SkipWithError("OpenAL without the loopback device");
+        return;
+    }
+    ALCdevice* device = alcLoopbackOpenDeviceSOFT(nullptr);
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                 ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT,
+                                 ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY,
+                                 kOpenAlRateHz,
+                                 ALC_HRTF_SOFT,
+                                 ALC_TRUE,
+                                 ALC_MONO_SOURCES,
+                                 256,
+                                 0};
+    ALCcontext* context = device != nullptr ? alcCreateContext(device, attributes) : nullptr;
+    ALCint hrtf = ALC_FALSE;
+    if (context != nullptr) {
+        alcGetIntegerv(device, ALC_HRTF_SOFT, 1, &hrtf);
+    }
+    if (context == nullptr || hrtf != ALC_TRUE) {
+        state.SkipWithError("OpenAL gave no HRTF loopback context");
+        if (context != nullptr) {
+            alcDestroyContext(context);
+        }
+        if (device != nullptr) {
+            alcCloseDevice(device);
+        }
+        return;
+    }
+    alcMakeContextCurrent(context);
+    std::vector<ALuint> buffers(static_cast<std::size_t>(sourceCount));
+    std::vector<ALuint> sources(static_cast<std::size_t>(sourceCount));
+    alGenBuffers(sourceCount, buffers.data());
+    alGenSources(sourceCount, sources.data());
+    for (int i = 0; i < sourceCount; ++i) {
+        const std::vector<std::int16_t> noise = Noise(kOpenAlRateHz, 100u + i);
+        alBufferData(buffers[i], AL_FORMAT_MONO16, noise.data(),
+                     static_cast<ALsizei>(noise.size() * 2), kOpenAlRateHz);
+        alSourcei(sources[i], AL_BUFFER, static_cast<ALint>(buffers[i]));
+        alSourcei(sources[i], AL_LOOPING, AL_TRUE);
+        alSourcePlay(sources[i]);
+    }
+    std::vector<std::int16_t> out(kOpenAlChunkFrames * 2);
+    for (auto _ : state) {
+        const int chunks = static_cast<int>(kMeasureSeconds * 50);
+        const double cpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        for (int c = 0; c < chunks; ++c) {
+            const double seconds = c / 50.0;
+            for (int i = 0; i < sourceCount; ++i) {
+                float x = 0;
+                float y = 0;
+                SourcePosition(i, sourceCount, seconds, &x, &y);
+                alSource3f(sources[i], AL_POSITION, x, 0.0f, -y); // y ahead is -z there
+            }
+            alcRenderSamplesSOFT(device, out.data(), kOpenAlChunkFrames);
+            benchmark::DoNotOptimize(out.data());
+        }
+        const double cpuSeconds = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+        state.SetIterationTime(cpuSeconds);
+        Report(state, cpuSeconds, chunks / 50.0, sourceCount, kOpenAlRateHz);
+    }
+    alDeleteSources(sourceCount, sources.data());
+    alDeleteBuffers(sourceCount, buffers.data());
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+}
+#else
+void OpenAlHrtf(benchmark::State& state) {
+    state.SkipWithError("OpenAL Soft is not installed (libopenal-dev): no comparison");
+}
+#endif
+
+void SourceCounts(benchmark::internal::Benchmark* b) {
+    b->ArgName("sources");
+    for (int count : {0, 12, 40, 128}) {
+        b->Arg(count);
+    }
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(EngineHost)->Name("Host_Tessaline22050")->Apply(SourceCounts);
+BENCHMARK(OpenAlHrtf)->Name("OpenAlSoftHrtf44100")->Apply(SourceCounts);
+
+BENCHMARK_MAIN();
