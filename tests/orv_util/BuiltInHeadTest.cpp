@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -98,6 +99,71 @@ TEST_F(BuiltInHeadTest, FrontAndBackDifferInSpectrum) {
     }
     std::printf("front - back: largest third-octave difference %.1f dB\n", largest);
     EXPECT_GE(largest, 3.0);
+}
+
+// FNV-1a of the samples of both ears.
+std::uint64_t HashOf(const Ears& ears) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::vector<int16_t>* ear : {&ears.left, &ears.right}) {
+        for (int16_t sample : *ear) {
+            const auto bits = static_cast<std::uint16_t>(sample);
+            hash = (hash ^ (bits & 0xffu)) * 1099511628211ull;
+            hash = (hash ^ (bits >> 8)) * 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+// A source that circles the head while it comes nearer and goes away again, rendered in blocks
+// of blockFrames from loud noise (so that the filters saturate now and then), a new position
+// before every block.
+Ears RenderMoving(CHrtfdBase& set, int blockFrames, int crossfadeFrames) {
+    const std::vector<int16_t> loud = hrtftest::WhiteNoise(40 * 1024, 32767, 77);
+    CwOrvRender renderer(&set);
+    renderer.SetCrossfadeLength(crossfadeFrames);
+    Ears ears;
+    std::vector<int16_t> left(static_cast<size_t>(blockFrames));
+    std::vector<int16_t> right(static_cast<size_t>(blockFrames));
+    int b = 0;
+    for (size_t at = 0; at + static_cast<size_t>(blockFrames) <= loud.size();
+         at += static_cast<size_t>(blockFrames), ++b) {
+        const float azimuth = static_cast<float>(b * 37 % 360) - 180.0f;
+        const float elevation = static_cast<float>(b * 11 % 120) - 60.0f;
+        const float distance = 0.5f + static_cast<float>(b % 9);
+        renderer.SetPosition(azimuth, elevation, distance);
+        renderer.Process(loud.data() + at, left.data(), right.data(), blockFrames);
+        ears.left.insert(ears.left.end(), left.begin(), left.end());
+        ears.right.insert(ears.right.end(), right.begin(), right.end());
+    }
+    return ears;
+}
+
+// The rendered samples are pinned, on every filter kernel the processor has: a change of the
+// filters' or the mixing's arithmetic, or a kernel that parts from the others, shows here.
+TEST_F(BuiltInHeadTest, MovingSourceRendersThePinnedSamplesOnEveryKernel) {
+    namespace fir = platform::fir;
+    const struct {
+        int blockFrames;
+        int crossfadeFrames;
+        std::uint64_t hash;
+    } cases[] = {
+        {1024, -1, 0xce24d908759d79e6ull},
+        {1000, 300, 0xf57634c63bbacf7dull},
+        {37, -1, 0xd34a56a9e904fc99ull},
+        {9, 1, 0x619f1cc3570d84cdull},
+    };
+    const fir::Kernel before = fir::ActiveKernel();
+    for (fir::Kernel kernel : {fir::Kernel::Scalar, fir::Kernel::Sse2, fir::Kernel::Avx2}) {
+        if (!fir::UseKernel(kernel)) {
+            continue;
+        }
+        for (const auto& c : cases) {
+            EXPECT_EQ(HashOf(RenderMoving(*set, c.blockFrames, c.crossfadeFrames)), c.hash)
+                << "kernel " << static_cast<int>(kernel) << ", blocks of " << c.blockFrames
+                << ", crossfade " << c.crossfadeFrames;
+        }
+    }
+    fir::UseKernel(before);
 }
 
 } // namespace

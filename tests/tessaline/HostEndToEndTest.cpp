@@ -232,6 +232,28 @@ double LargestBandDifferenceDb(const std::vector<double>& a, const std::vector<d
     return largest;
 }
 
+// FNV-1a of every sample heard, so that a capture can be compared with one taken earlier.
+std::uint64_t HashOf(const Heard& sound) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::size_t i = 0; i < sound.left.size(); ++i) {
+        for (double sample : {sound.left[i], sound.right[i]}) {
+            const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(sample));
+            for (int shift : {0, 8}) {
+                hash = (hash ^ ((bits >> shift) & 0xffu)) * 1099511628211ull;
+            }
+        }
+    }
+    return hash;
+}
+
+std::vector<std::uint64_t> HashesOf(const std::vector<Heard>& heard) {
+    std::vector<std::uint64_t> hashes;
+    for (const Heard& sound : heard) {
+        hashes.push_back(HashOf(sound));
+    }
+    return hashes;
+}
+
 struct Placement {
     const char* name;
     float x, y, z;
@@ -322,6 +344,13 @@ TEST_F(HostEndToEndTest, HrtfSourcesArePlacedAttenuatedAndEndAtTheirEnd) {
     };
     const std::vector<Heard> heard = PlayEach(1, 2, placements);
     ASSERT_EQ(heard.size(), placements.size());
+    // The samples themselves: a change anywhere in the arithmetic of rendering or mixing shows
+    // here.
+    const std::vector<std::uint64_t> expectedHashes = {
+        0xbb16f2813c21446cull, 0x8fde45b6b2a788e0ull, 0xa1a7c96403a3e385ull,
+        0xeefb8057b59ff7f5ull, 0x9846aedebfa27ac3ull, 0x8623897059fdd590ull,
+    };
+    EXPECT_EQ(HashesOf(heard), expectedHashes);
     const Heard& left = heard[0];
     const Heard& right = heard[1];
     const Heard& front = heard[2];
@@ -400,6 +429,9 @@ TEST_F(HostEndToEndTest, PairedReverbBufferOfTwoPairsIsHeardWithItsHrtfSource) {
         std::filesystem::remove(path);
     }
     ASSERT_EQ(heard.size(), 2u);
+    const std::vector<std::uint64_t> expectedHashes = {0x9a259d9759256102ull,
+                                                       0x8fde45b6b2a788e0ull};
+    EXPECT_EQ(HashesOf(heard), expectedHashes) << "the samples heard";
 
     // The pair buffer: the wet frames came through unchanged on top of the dry part, which
     // leads on the left by the head's width and is louder there.
