@@ -129,7 +129,9 @@ std::vector<int16_t> RandomSamples(size_t count, unsigned seed) {
     return x;
 }
 
-const std::vector<std::vector<int>> kBlockPatterns = {{1024}, {1}, {3, 58, 59, 60, 7}, {17, 1000}};
+// Besides the engine's block, sizes around the kernels' vector widths (8, 16, 32 outputs).
+const std::vector<std::vector<int>> kBlockPatterns = {
+    {1024}, {1}, {3, 58, 59, 60, 7}, {17, 1000}, {15, 16, 31, 33, 47, 8, 9}};
 
 TEST(FirFloat, BlocksMatchDirectFormForEveryKernel) {
     KernelGuard guard;
