@@ -1,6 +1,8 @@
-// The software mixer's cost: 64 playing buffers mixed into the 16-bit stereo output at
-// 22050 Hz. The counter "audio_fraction" is the mixing time as a fraction of the audio time it
-// produced (0.01 = one per cent of one core).
+// The software mixer's cost: 12, 40 or 128 playing buffers mixed into the 16-bit stereo output
+// at 22050 Hz, at the output's rate (as the engine's rings play) or resampled. The counter
+// "audio_fraction" is the mixing time as a fraction of the audio time it produced (0.01 = one
+// per cent of one core); "ns_per_buffer_frame" the time per buffer and output frame, which
+// stays flat when the cost grows linearly with the buffers.
 
 #include "platform/sound/TestDevice.h"
 
@@ -16,16 +18,16 @@ namespace {
 
 using namespace platform::sound;
 
-constexpr int kBuffers = 64;
 constexpr std::uint32_t kChunkFrames = 256; // what the SDL backend mixes per callback
 constexpr std::uint32_t kBufferFrames = 22050;
 
-void BM_Mix64Buffers(benchmark::State& state) {
+void BM_MixBuffers(benchmark::State& state) {
     const bool resampled = state.range(0) != 0;
+    const int bufferCount = static_cast<int>(state.range(1));
     TestDevice device;
     device.SetCooperativeLevel(nullptr, kCooperativeExclusive);
     std::vector<std::unique_ptr<Buffer>> buffers;
-    for (int b = 0; b < kBuffers; ++b) {
+    for (int b = 0; b < bufferCount; ++b) {
         const Format format = PcmFormat(22050, 16, b % 2 == 0 ? 1 : 2);
         std::unique_ptr<Buffer> buffer;
         device.CreateBuffer({kBufferCtrlFrequency | kBufferCtrlPan | kBufferCtrlVolume,
@@ -41,7 +43,7 @@ void BM_Mix64Buffers(benchmark::State& state) {
         buffer->SetVolume(-100 * (b % 10));
         buffer->SetPan(100 * (b % 21 - 10));
         if (resampled) {
-            buffer->SetFrequency(11025 + 331 * b);
+            buffer->SetFrequency(11025 + 331 * (b % 64));
         }
         buffer->Play(kPlayLooping);
         buffers.push_back(std::move(buffer));
@@ -57,9 +59,11 @@ void BM_Mix64Buffers(benchmark::State& state) {
         frames += kChunkFrames;
     }
     state.counters["audio_fraction"] = mixSeconds / (static_cast<double>(frames) / 22050.0);
+    state.counters["ns_per_buffer_frame"] =
+        1e9 * mixSeconds / (static_cast<double>(frames) * bufferCount);
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));
 }
-BENCHMARK(BM_Mix64Buffers)->ArgName("resampled")->Arg(0)->Arg(1);
+BENCHMARK(BM_MixBuffers)->ArgNames({"resampled", "buffers"})->ArgsProduct({{0, 1}, {12, 40, 128}});
 
 } // namespace
 

@@ -2,6 +2,10 @@
 
 #include "SoundTestSupport.h"
 
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 namespace platform::sound {
 namespace {
 
@@ -206,6 +210,61 @@ TEST(MixerTest, EightBitBuffersPlayOnTheSixteenBitScale) {
     samples[1] = 0;
     ASSERT_EQ(buffer->Play(0), Result::kOk);
     EXPECT_EQ(device->Pump(3), (std::vector<std::int16_t>{32512, 32512, -32768, -32768, 0, 0}));
+}
+
+// FNV-1a of the samples.
+std::uint64_t HashOf(const std::vector<std::int16_t>& samples) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::int16_t sample : samples) {
+        const auto bits = static_cast<std::uint16_t>(sample);
+        hash = (hash ^ (bits & 0xffu)) * 1099511628211ull;
+        hash = (hash ^ (bits >> 8)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// A scene of every kind of buffer the mixer handles, mixed in requests of uneven sizes, pinned
+// by a hash of what it mixed: 16-bit mono and stereo at the output's rate (the engine's rings)
+// and resampled, looped and one-shot, panned and attenuated, near the 16-bit limits, with an
+// audible end that silences one in mid-request.
+TEST(MixerTest, MixedSceneGivesThePinnedSamples) {
+    const struct {
+        std::uint16_t outputChannels;
+        std::uint64_t hash;
+    } cases[] = {
+        {2, 0xa6887267a127ebb9ull},
+        {1, 0x03cd19ff82c4b4ecull},
+    };
+    for (const auto& c : cases) {
+        auto device = OpenTestDevice({}, 64);
+        std::unique_ptr<Buffer> primary;
+        ASSERT_EQ(device->CreateBuffer({kBufferPrimary, 0, nullptr}, &primary), Result::kOk);
+        ASSERT_EQ(primary->SetFormat(PcmFormat(22050, 16, c.outputChannels)), Result::kOk);
+        std::vector<std::unique_ptr<Buffer>> buffers;
+        for (int b = 0; b < 12; ++b) {
+            const std::uint16_t channels = b % 2 == 0 ? 1 : 2;
+            std::vector<std::int16_t> samples(static_cast<std::size_t>(997 + 61 * b) * channels);
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                samples[i] = static_cast<std::int16_t>((b % 3 == 0 ? 30000.0 : 9000.0) *
+                                                       std::sin(0.013 * (i + 1) * (b + 1)));
+            }
+            buffers.push_back(MakeBuffer(*device, samples, channels));
+            Buffer& buffer = *buffers.back();
+            ASSERT_EQ(buffer.SetVolume(-150 * (b % 5)), Result::kOk);
+            ASSERT_EQ(buffer.SetPan(300 * (b % 7) - 900), Result::kOk);
+            if (b % 4 == 3) {
+                ASSERT_EQ(buffer.SetFrequency(11025 + 3001 * b), Result::kOk);
+            }
+            ASSERT_EQ(buffer.Play(b % 3 == 2 ? 0 : kPlayLooping), Result::kOk);
+        }
+        ASSERT_EQ(buffers[4]->SetAudibleEnd(2 * 2 * 1500 + 2 * 333), Result::kOk);
+        std::vector<std::int16_t> mixed;
+        for (std::uint32_t frames : {1u, 255u, 256u, 7u, 1024u, 1500u, 3u, 4000u}) {
+            const std::vector<std::int16_t> out = device->Pump(frames);
+            mixed.insert(mixed.end(), out.begin(), out.end());
+        }
+        EXPECT_EQ(HashOf(mixed), c.hash) << c.outputChannels << " output channels";
+    }
 }
 
 } // namespace
