@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #if defined(__SANITIZE_THREAD__)
 // The sample memory is shared by contract between its writer and the mixing thread, as the
 // device's interface states; the writer keeps ahead of the write cursor instead of locking.
@@ -14,7 +16,8 @@ extern "C" void AnnotateBenignRaceSized(const char* file, int line, const volati
 namespace platform::sound {
 namespace {
 
-constexpr double kFixedOne = 4294967296.0; // 1.0 in 32.32 fixed point
+constexpr double kFixedOne = 4294967296.0;                    // 1.0 in 32.32 fixed point
+constexpr std::uint64_t kFixedStep1 = std::uint64_t{1} << 32; // one frame per output frame
 constexpr float kFractionScale = static_cast<float>(1.0 / kFixedOne);
 
 // Linear gain of a level in hundredths of a decibel.
@@ -53,6 +56,73 @@ inline void ReadFrame(const std::uint8_t* memory, std::uint32_t frame, float* le
     } else {
         *left = static_cast<float>((p[0] - 128) * 256);
         *right = kChannels == 2 ? static_cast<float>((p[1] - 128) * 256) : *left;
+    }
+}
+
+// count whole frames from frame on, each scaled by the gains and added to the accumulator: the
+// per-frame arithmetic of Mixer::MixVoiceAs at a fraction of 0. 16-bit frames into a stereo
+// output, the engine's case, go four at a time with SSE2: the same conversions, products and
+// sums, so the results are the same to the bit.
+template <int kBits, int kChannels>
+void MixRun(const std::uint8_t* memory, std::uint32_t frame, std::uint32_t count, float gainLeft,
+            float gainRight, float* accumulator, bool stereoOut) {
+    std::uint32_t i = 0;
+    if constexpr (kBits == 16) {
+        if (stereoOut) {
+            const __m128 gains = _mm_setr_ps(gainLeft, gainRight, gainLeft, gainRight);
+            const std::uint8_t* at = memory + std::size_t{frame} * kChannels * 2;
+            for (; i + 4 <= count; i += 4) {
+                __m128i first;  // frames i and i + 1, left and right, as 32-bit values
+                __m128i second; // frames i + 2 and i + 3
+                if constexpr (kChannels == 2) {
+                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * i));
+                    first = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+                    second = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
+                } else {
+                    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 2 * i));
+                    const __m128i twice = _mm_unpacklo_epi16(x, x); // s0 s0 s1 s1 s2 s2 s3 s3
+                    first = _mm_srai_epi32(_mm_unpacklo_epi16(twice, twice), 16);
+                    second = _mm_srai_epi32(_mm_unpackhi_epi16(twice, twice), 16);
+                }
+                float* sum = accumulator + 2 * i;
+                _mm_storeu_ps(
+                    sum, _mm_add_ps(_mm_loadu_ps(sum), _mm_mul_ps(_mm_cvtepi32_ps(first), gains)));
+                _mm_storeu_ps(sum + 4, _mm_add_ps(_mm_loadu_ps(sum + 4),
+                                                  _mm_mul_ps(_mm_cvtepi32_ps(second), gains)));
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        float left = 0.0f;
+        float right = 0.0f;
+        ReadFrame<kBits, kChannels>(memory, frame + i, &left, &right);
+        left *= gainLeft;
+        right *= gainRight;
+        if (stereoOut) {
+            accumulator[2 * i] += left;
+            accumulator[2 * i + 1] += right;
+        } else {
+            accumulator[i] += 0.5f * (left + right);
+        }
+    }
+}
+
+// The accumulator as 16-bit samples: rounded to the nearest (ties to even, as lrint in the
+// default rounding mode) and saturated. Eight at a time with SSE2: clamped first, so that the
+// conversion never sees a value outside the 32-bit range, then rounded, then packed.
+void ToSamples16(const float* accumulator, std::size_t count, std::uint8_t* out) {
+    std::size_t i = 0;
+    const __m128 least = _mm_set1_ps(-32768.0f);
+    const __m128 most = _mm_set1_ps(32767.0f);
+    for (; i + 8 <= count; i += 8) {
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(accumulator + i), least), most);
+        const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(accumulator + i + 4), least), most);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                         _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+    }
+    for (; i < count; ++i) {
+        const std::int16_t s = Saturate16(accumulator[i]);
+        std::memcpy(out + 2 * i, &s, 2);
     }
 }
 
@@ -152,10 +222,7 @@ void Mixer::MixChunk(std::uint8_t* out, std::uint32_t frameCount) {
         }
     }
     if (outputFormat_.bitsPerSample == 16) {
-        for (std::size_t i = 0; i < samples; ++i) {
-            const std::int16_t s = Saturate16(accumulator_[i]);
-            std::memcpy(out + 2 * i, &s, 2);
-        }
+        ToSamples16(accumulator_.data(), samples, out);
     } else {
         for (std::size_t i = 0; i < samples; ++i) {
             out[i] = static_cast<std::uint8_t>((Saturate16(accumulator_[i]) >> 8) + 128);
@@ -183,6 +250,10 @@ void Mixer::MixVoiceAs(Voice* voice, float* accumulator, std::uint32_t frameCoun
     const std::uint64_t step =
         (std::uint64_t{voice->frequencyHz} << 32) / outputFormat_.samplesPerSec;
     const std::uint64_t end = std::uint64_t{voice->frameCount} << 32;
+    if (step == kFixedStep1 && (voice->positionFixed & 0xFFFFFFFFu) == 0) {
+        MixWholeFramesAs<kBits, kChannels>(voice, accumulator, frameCount, stereoOut);
+        return;
+    }
     const std::uint8_t* memory = voice->memory.get();
     std::uint64_t position = voice->positionFixed;
     for (std::uint32_t i = 0; i < frameCount; ++i) {
@@ -227,6 +298,35 @@ void Mixer::MixVoiceAs(Voice* voice, float* accumulator, std::uint32_t frameCoun
         }
     }
     voice->positionFixed = position;
+}
+
+template <int kBits, int kChannels>
+void Mixer::MixWholeFramesAs(Voice* voice, float* accumulator, std::uint32_t frameCount,
+                             bool stereoOut) {
+    // Runs of frames up to the end of the request, of the buffer or of the audible part; past
+    // the audible end the position moves on in silence. The position stays on whole frames.
+    const std::uint8_t* memory = voice->memory.get();
+    auto frame = static_cast<std::uint32_t>(voice->positionFixed >> 32);
+    for (std::uint32_t i = 0; i < frameCount;) {
+        std::uint64_t run = std::min<std::uint64_t>(frameCount - i, voice->frameCount - frame);
+        if (voice->playedFrames < voice->audibleEndFrames) {
+            run = std::min(run, voice->audibleEndFrames - voice->playedFrames);
+            MixRun<kBits, kChannels>(memory, frame, static_cast<std::uint32_t>(run),
+                                     voice->gainLeft, voice->gainRight,
+                                     accumulator + (stereoOut ? 2 * i : i), stereoOut);
+        }
+        i += static_cast<std::uint32_t>(run);
+        frame += static_cast<std::uint32_t>(run);
+        voice->playedFrames += run;
+        if (frame == voice->frameCount) {
+            frame = 0;
+            if (!voice->looping) {
+                voice->playing = false;
+                break;
+            }
+        }
+    }
+    voice->positionFixed = std::uint64_t{frame} << 32;
 }
 
 void Mixer::UpdateGains(Voice* voice) {

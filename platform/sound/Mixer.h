@@ -93,6 +93,11 @@ private:
     void MixVoice(Voice* voice, float* accumulator, std::uint32_t frameCount, bool stereoOut);
     template <int kBits, int kChannels>
     void MixVoiceAs(Voice* voice, float* accumulator, std::uint32_t frameCount, bool stereoOut);
+    // The same for a voice at the output's rate on a whole frame: no fractions, no decisions
+    // per frame.
+    template <int kBits, int kChannels>
+    void MixWholeFramesAs(Voice* voice, float* accumulator, std::uint32_t frameCount,
+                          bool stereoOut);
     void MixChunk(std::uint8_t* out, std::uint32_t frameCount);
     // Output frames by which the write cursor leads the play cursor, in the voice's own frames.
     std::uint64_t LeadFrames(const Voice* voice) const;
