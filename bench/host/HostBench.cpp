@@ -29,12 +29,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <numbers>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +73,48 @@ void SourcePosition(int i, int count, double seconds, float* x, float* y) {
         2.0 * std::numbers::pi * i / std::max(count, 1) + seconds * (0.5 + 0.01 * i);
     *x = static_cast<float>(radius * std::cos(angle));
     *y = static_cast<float>(radius * std::sin(angle));
+}
+
+// CPU seconds of every thread of the process, by thread id, with the thread's name.
+struct ThreadTimes {
+    std::map<long, std::pair<std::string, double>> byId;
+
+    static ThreadTimes Now() {
+        ThreadTimes times;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+            const long tid = std::stol(entry.path().filename().string());
+            std::string name;
+            std::getline(std::ifstream(entry.path() / "comm"), name);
+            // The kernel's clock of another thread of the process, by its id.
+            const auto clock = static_cast<clockid_t>((~static_cast<unsigned long>(tid) << 3) | 6);
+            times.byId[tid] = {name, CpuSeconds(clock)};
+        }
+        return times;
+    }
+};
+
+// Splits the CPU time between the two snapshots into the host's thread, SDL's audio thread
+// and the rest (the engine's worker), as shares of one core.
+void ReportThreads(benchmark::State& state, const ThreadTimes& from, const ThreadTimes& to,
+                   double wallSeconds) {
+    double host = 0;
+    double audio = 0;
+    double engine = 0;
+    for (const auto& [tid, entry] : to.byId) {
+        const auto before = from.byId.find(tid);
+        const double seconds =
+            entry.second - (before != from.byId.end() ? before->second.second : 0.0);
+        if (tid == ::getpid()) {
+            host += seconds;
+        } else if (entry.first.rfind("SDLAudio", 0) == 0) {
+            audio += seconds;
+        } else {
+            engine += seconds;
+        }
+    }
+    state.counters["host_thread_pct"] = 100.0 * host / wallSeconds;
+    state.counters["audio_thread_pct"] = 100.0 * audio / wallSeconds;
+    state.counters["worker_pct"] = 100.0 * engine / wallSeconds;
 }
 
 void Report(benchmark::State& state, double cpuSeconds, double audioSeconds, int sources,
@@ -113,6 +160,7 @@ void EngineHost(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         auto next = start;
         double cpuStart = 0;
+        ThreadTimes threadsStart;
         auto measureStart = start;
         bool measuring = false;
         for (;;) {
@@ -121,6 +169,7 @@ void EngineHost(benchmark::State& state) {
             if (!measuring && seconds >= kWarmUpSeconds) {
                 measuring = true;
                 cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+                threadsStart = ThreadTimes::Now();
                 measureStart = std::chrono::steady_clock::now();
             }
             if (seconds >= kWarmUpSeconds + kMeasureSeconds) {
@@ -141,6 +190,7 @@ void EngineHost(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - measureStart).count();
         state.SetIterationTime(wallSeconds);
         Report(state, cpuSeconds, wallSeconds, sourceCount, kRateHz);
+        ReportThreads(state, threadsStart, ThreadTimes::Now(), wallSeconds);
 
         for (CTL3DBuffer* source : sources) {
             engine->DeleteBuffer(source);
