@@ -6,6 +6,7 @@
 #include "tessaline/TLBuffer.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 // The lists start with room for this many buffers and grow by doubling.
@@ -15,6 +16,8 @@ constexpr std::uint32_t kStopPollMs = 10;
 constexpr std::uint32_t kStopFastPollMs = 1;
 // "No time limit" and "nothing due" in seconds.
 constexpr double kNoTimeLeft = 1e10;
+// The time left RenderDueBlocks keeps for a buffer that does not stream: never the least.
+constexpr double kNotStreaming = std::numeric_limits<double>::infinity();
 constexpr float kNoIdleLimit = 1e10f;
 } // namespace
 
@@ -149,24 +152,33 @@ void CTessaline::DeleteBuffer(CTLBuffer* buffer) {
 void CTessaline::RenderDueBlocks(int maxBlocks, float horizonSeconds) {
     // Only the worker changes the active list, so walking it here needs no lock; each block is
     // rendered under the active lock so that the caller cannot free the listener meanwhile.
+    // Every ring drains at the output's rate, so the order of the buffers not rendered does not
+    // change within the call: the others' times left are taken once, and after a block only the
+    // rendered buffer is asked again. The cost is one question per buffer, not one per buffer
+    // and block.
+    passTimesLeft_.resize(activeList_.size());
+    for (std::size_t i = 0; i < activeList_.size(); ++i) {
+        CTLBuffer* buffer = activeList_[i];
+        passTimesLeft_[i] = buffer->IsStreaming() ? buffer->GetTimeLeft() : kNotStreaming;
+    }
     for (int block = 0; block < maxBlocks; ++block) {
         double least = kNoTimeLeft;
-        CTLBuffer* best = nullptr;
-        for (CTLBuffer* buffer : activeList_) {
-            if (!buffer->IsStreaming()) {
-                continue;
-            }
-            double timeLeft = buffer->GetTimeLeft();
-            if (timeLeft < least) {
-                least = timeLeft;
-                best = buffer;
+        std::size_t best = activeList_.size();
+        for (std::size_t i = 0; i < passTimesLeft_.size(); ++i) {
+            if (passTimesLeft_[i] < least) {
+                least = passTimesLeft_[i];
+                best = i;
             }
         }
-        if (best == nullptr || least > static_cast<double>(horizonSeconds)) {
+        if (best == activeList_.size() || least > static_cast<double>(horizonSeconds)) {
             return;
         }
-        CTLScopedLock guard(*activeLock_);
-        best->RenderBlock();
+        CTLBuffer* buffer = activeList_[best];
+        {
+            CTLScopedLock guard(*activeLock_);
+            buffer->RenderBlock();
+        }
+        passTimesLeft_[best] = buffer->IsStreaming() ? buffer->GetTimeLeft() : kNotStreaming;
     }
 }
 

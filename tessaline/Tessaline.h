@@ -119,7 +119,8 @@ public:
 
     // --- The worker's steps (worker thread; tests drive them on an unreleased engine).
     // Renders up to maxBlocks blocks, each for the streaming buffer with the least time left,
-    // while that time is at most horizonSeconds. The newest buffer wins a tie.
+    // while that time is at most horizonSeconds. The newest buffer wins a tie. Each buffer is
+    // asked for its time left once per call, and the rendered one again after its block.
     virtual void RenderDueBlocks(int maxBlocks, float horizonSeconds);
     // Nothing; nothing calls it.
     virtual void Idle();
@@ -151,6 +152,9 @@ private:
     std::atomic<bool> stop_{false};
     std::unique_ptr<CTLSemaphore> activeLock_;
     std::vector<CTLBuffer*> activeList_; // changed on the worker under activeLock_
+    // RenderDueBlocks' time left of each active buffer in list order (infinite for one that does
+    // not stream); worker only, kept so that a pass allocates nothing.
+    std::vector<double> passTimesLeft_;
     std::unique_ptr<CTLSemaphore> pendingLock_;
     std::vector<CTLBuffer*> pendingList_;         // guarded by pendingLock_
     std::atomic<CTL3DEngine*> engine3D_{nullptr}; // owned
