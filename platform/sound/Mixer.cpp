@@ -144,6 +144,7 @@ Voice* Mixer::AddVoice(std::unique_ptr<Voice> voice) {
 #endif
     UpdateGains(voice.get());
     std::lock_guard lock(mixMutex_);
+    ShowCounts(voice.get());
     voices_.push_back(std::move(voice));
     return voices_.back().get();
 }
@@ -163,6 +164,7 @@ void Mixer::RemoveVoice(Voice* voice) {
 void Mixer::SetWriteLeadFrames(std::uint32_t frames) {
     std::lock_guard lock(mixMutex_);
     writeLeadFrames_ = frames;
+    ShowCountsOfAll();
 }
 
 Format Mixer::GetOutputFormat() const {
@@ -188,6 +190,7 @@ Result Mixer::SetOutputFormat(const Format& format) {
         capture_.reset(); // a wave file has one format; the capture ends with the old one
     }
     outputFormat_ = format;
+    ShowCountsOfAll();
     return Result::kOk;
 }
 
@@ -219,6 +222,7 @@ void Mixer::MixChunk(std::uint8_t* out, std::uint32_t frameCount) {
     for (const auto& voice : voices_) {
         if (voice->playing) {
             MixVoice(voice.get(), accumulator_.data(), frameCount, stereoOut);
+            ShowCounts(voice.get());
         }
     }
     if (outputFormat_.bitsPerSample == 16) {
@@ -341,12 +345,14 @@ Result Mixer::Play(Voice* voice, std::uint32_t flags) {
     std::lock_guard lock(mixMutex_);
     voice->looping = (flags & kPlayLooping) != 0;
     voice->playing = true;
+    ShowCounts(voice);
     return Result::kOk;
 }
 
 Result Mixer::Stop(Voice* voice) {
     std::lock_guard lock(mixMutex_);
     voice->playing = false;
+    ShowCounts(voice);
     return Result::kOk;
 }
 
@@ -382,11 +388,25 @@ Result Mixer::GetCurrentPosition(const Voice* voice, std::uint32_t* playBytes,
     return Result::kOk;
 }
 
+void Mixer::ShowCounts(Voice* voice) const {
+    voice->shownPlayedFrames.store(voice->playedFrames, std::memory_order_release);
+    voice->shownMixedFrames.store(voice->playedFrames + LeadFrames(voice),
+                                  std::memory_order_release);
+}
+
+void Mixer::ShowCountsOfAll() const {
+    for (const auto& voice : voices_) {
+        ShowCounts(voice.get());
+    }
+}
+
 Result Mixer::GetPlayedBytes(const Voice* voice, std::uint64_t* playedBytes,
                              std::uint64_t* mixedBytes) const {
-    std::lock_guard lock(mixMutex_);
-    *playedBytes = voice->playedFrames * voice->format.blockAlign;
-    *mixedBytes = (voice->playedFrames + LeadFrames(voice)) * voice->format.blockAlign;
+    // The format of a secondary buffer never changes after it is made.
+    *playedBytes =
+        voice->shownPlayedFrames.load(std::memory_order_acquire) * voice->format.blockAlign;
+    *mixedBytes =
+        voice->shownMixedFrames.load(std::memory_order_acquire) * voice->format.blockAlign;
     return Result::kOk;
 }
 
@@ -417,6 +437,7 @@ Result Mixer::SetControlled(Voice* voice, std::uint32_t control, T Voice::*field
     std::lock_guard lock(mixMutex_);
     voice->*field = value;
     UpdateGains(voice);
+    ShowCounts(voice); // the frequency sets the lead
     return Result::kOk;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/sound/Device.h"
 #include "platform/sound/WavCapture.h"
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -42,6 +43,11 @@ struct Voice {
     // From this count of played frames on the voice is mixed as silence, its position still
     // moving: the end of what a streaming writer has written.
     std::uint64_t audibleEndFrames = std::numeric_limits<std::uint64_t>::max();
+    // The played count and the played count plus the write lead, as GetPlayedBytes answers
+    // them, stored under the mixer's lock whenever either changes; read without it, so that a
+    // streaming writer asking before every block does not contend with the mixing thread.
+    std::atomic<std::uint64_t> shownPlayedFrames{0};
+    std::atomic<std::uint64_t> shownMixedFrames{0};
 };
 
 class Mixer {
@@ -63,7 +69,8 @@ public:
     bool StartCapture(const std::string& path);
     void StopCapture();
 
-    // Buffer side; each takes the mixing lock.
+    // Buffer side; each takes the mixing lock but GetPlayedBytes, which reads the counts last
+    // stored.
     Result Play(Voice* voice, std::uint32_t flags);
     Result Stop(Voice* voice);
     Result GetStatus(const Voice* voice, std::uint32_t* status) const;
@@ -99,6 +106,9 @@ private:
     void MixWholeFramesAs(Voice* voice, float* accumulator, std::uint32_t frameCount,
                           bool stereoOut);
     void MixChunk(std::uint8_t* out, std::uint32_t frameCount);
+    // Stores the voice's counts for GetPlayedBytes; under the mixing lock.
+    void ShowCounts(Voice* voice) const;
+    void ShowCountsOfAll() const;
     // Output frames by which the write cursor leads the play cursor, in the voice's own frames.
     std::uint64_t LeadFrames(const Voice* voice) const;
 
