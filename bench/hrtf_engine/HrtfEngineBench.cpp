@@ -28,6 +28,7 @@ class HrtfScene {
 public:
     explicit HrtfScene(int sourceCount) {
         auto device = std::make_unique<platform::sound::TestDevice>();
+        device_ = device.get();
         output_ = std::make_unique<CDSTessaline>(nullptr, kRateHz, std::move(device));
         engine3D_ = new CTLORV3DEngine(output_.get());
         output_->Set3DEngine(engine3D_);
@@ -61,22 +62,41 @@ public:
     }
 
     // One block of audio time: the sources move on a circle as the game moves them every frame.
+    // List updates come every 20 ms: between two and three per block of 46 ms.
     void Pass() {
+        MoveAndCommit();
+        for (CTL3DBuffer* source : sources_) {
+            source->RenderBlock();
+        }
+    }
+
+    // The same block of audio time as the worker schedules it: the device plays one block (its
+    // mixer runs), then the worker's scheduler renders whatever has become due, asking the
+    // sources for their time left as it goes.
+    void ScheduledPass() {
+        MoveAndCommit();
+        device_->PumpInto(mixed_.data(), kBlockFrames);
+        for (std::size_t rendered = 0; rendered <= sources_.size(); rendered += kMaxBlocks) {
+            output_->RenderDueBlocks(kMaxBlocks, 0.05f);
+        }
+    }
+
+private:
+    static constexpr int kMaxBlocks = 20; // the worker's blocks per pass
+
+    void MoveAndCommit() {
         angle_ += 0.01f;
         for (std::size_t i = 0; i < sources_.size(); ++i) {
             const float a = angle_ + static_cast<float>(i);
             sources_[i]->SetPosition(4.0f * std::cos(a), 4.0f * std::sin(a), 0.5f);
         }
         output_->Commit();
-        // List updates come every 20 ms: between two and three per block of 46 ms.
         output_->UpdateLists();
         output_->UpdateLists();
-        for (CTL3DBuffer* source : sources_) {
-            source->RenderBlock();
-        }
     }
 
-private:
+    platform::sound::TestDevice* device_ = nullptr; // owned by the output
+    std::vector<std::uint8_t> mixed_ = std::vector<std::uint8_t>(kBlockFrames * 4);
     std::unique_ptr<CDSTessaline> output_;
     CTLORV3DEngine* engine3D_ = nullptr;
     std::vector<CTL3DBuffer*> sources_;
@@ -97,6 +117,27 @@ void BM_WorkerRendersHrtfSources(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WorkerRendersHrtfSources)->Arg(1)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+// The same with the device's mixing and the worker's scheduling; ns_per_source_sample stays flat
+// when the scan of the times left and the mixing grow linearly with the sources.
+void BM_WorkerSchedulesHrtfSources(benchmark::State& state) {
+    HrtfScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        scene.ScheduledPass();
+    }
+    state.counters["cpu_percent_of_one_core"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBlockSeconds / 100.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_source_sample"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * state.range(0) * kBlockFrames / 1e9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WorkerSchedulesHrtfSources)
+    ->ArgName("sources")
+    ->Arg(12)
+    ->Arg(40)
+    ->Arg(128)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
