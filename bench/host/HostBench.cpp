@@ -4,7 +4,10 @@
 // every 20 ms, as the game core does. What is measured is the CPU time of the whole process
 // (the engine's worker, the audio thread and the host's own loop) over wall-clock time:
 //   core_pct              share of one core;
-//   ns_per_source_sample  CPU time per source and output frame.
+//   ns_per_source_sample  CPU time per source and output frame;
+//   *_thread_pct, worker_pct  the same share split by thread.
+// The sources start all at once, or one after the other (staggered), as sounds start in a game,
+// so that their blocks fall due at different moments.
 //
 // When OpenAL Soft is installed, the same figures for its own HRTF rendering: a loopback device
 // at 44.1 kHz (it refuses HRTF at 22050 Hz) rendered as fast as it goes, the sources moved every
@@ -46,6 +49,7 @@ namespace {
 constexpr int kRateHz = 22050;
 constexpr int kSoundFrames = kRateHz; // one second of noise, looped
 constexpr auto kMovePeriod = std::chrono::milliseconds(20);
+constexpr auto kStaggerPeriod = std::chrono::milliseconds(7);
 constexpr double kWarmUpSeconds = 0.5;
 constexpr double kMeasureSeconds = 3.0;
 
@@ -129,6 +133,7 @@ void Report(benchmark::State& state, double cpuSeconds, double audioSeconds, int
 // The game core's engine (output kind 3, 3D engine kind 5) with sourceCount looping sources.
 void EngineHost(benchmark::State& state) {
     const int sourceCount = static_cast<int>(state.range(0));
+    const bool staggered = state.range(1) != 0;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("UMV_SOUND_CAPTURE");
     ORV_SetHRTFDir(nullptr);
@@ -154,6 +159,12 @@ void EngineHost(benchmark::State& state) {
             source->SetDistances(1.0f, 100.0f, 1.0f);
             source->Play(true);
             sources.push_back(source);
+            if (staggered) {
+                // Sounds start at different moments, as in a game: the engine's blocks of the
+                // sources fall due at different times.
+                engine->Commit();
+                std::this_thread::sleep_for(kStaggerPeriod);
+            }
         }
         engine->Commit();
 
@@ -290,9 +301,22 @@ void SourceCounts(benchmark::internal::Benchmark* b) {
     b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
+// The sources started all at once, or one after the other.
+void SourceCountsAndStarts(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"sources", "staggered"});
+    for (int staggered : {0, 1}) {
+        for (int count : {0, 12, 40, 128}) {
+            if (count > 0 || staggered == 0) {
+                b->Args({count, staggered});
+            }
+        }
+    }
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-BENCHMARK(EngineHost)->Name("Host_Tessaline22050")->Apply(SourceCounts);
+BENCHMARK(EngineHost)->Name("Host_Tessaline22050")->Apply(SourceCountsAndStarts);
 BENCHMARK(OpenAlHrtf)->Name("OpenAlSoftHrtf44100")->Apply(SourceCounts);
 
 BENCHMARK_MAIN();
