@@ -103,36 +103,34 @@ private:
     float angle_ = 0.0f;
 };
 
-// cpu_percent_of_one_core: CPU time spent per audio time rendered, in percent of one core.
-void BM_WorkerRendersHrtfSources(benchmark::State& state) {
+// Runs one pass of the scene per iteration. cpu_percent_of_one_core: CPU time spent per audio
+// time rendered, in percent of one core; us_per_source_block and ns_per_source_sample: the time
+// per source and block, and per source and output frame.
+template <void (HrtfScene::*kPass)()> void RunPasses(benchmark::State& state) {
     HrtfScene scene(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        scene.Pass();
+        (scene.*kPass)();
     }
-    state.counters["cpu_percent_of_one_core"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kBlockSeconds / 100.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["us_per_source_block"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * state.range(0) / 1e6,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double sourceBlocks = static_cast<double>(state.iterations()) * state.range(0);
+    const auto perItem = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+    state.counters["cpu_percent_of_one_core"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kBlockSeconds / 100.0, perItem);
+    state.counters["us_per_source_block"] = benchmark::Counter(sourceBlocks / 1e6, perItem);
+    state.counters["ns_per_source_sample"] =
+        benchmark::Counter(sourceBlocks * kBlockFrames / 1e9, perItem);
 }
-BENCHMARK(BM_WorkerRendersHrtfSources)->Arg(1)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+// The worker's rendering alone.
+BENCHMARK(RunPasses<&HrtfScene::Pass>)
+    ->Name("BM_WorkerRendersHrtfSources")
+    ->Arg(1)
+    ->Arg(40)
+    ->Unit(benchmark::kMicrosecond);
 
 // The same with the device's mixing and the worker's scheduling; ns_per_source_sample stays flat
 // when the scan of the times left and the mixing grow linearly with the sources.
-void BM_WorkerSchedulesHrtfSources(benchmark::State& state) {
-    HrtfScene scene(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        scene.ScheduledPass();
-    }
-    state.counters["cpu_percent_of_one_core"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kBlockSeconds / 100.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_source_sample"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * state.range(0) * kBlockFrames / 1e9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_WorkerSchedulesHrtfSources)
+BENCHMARK(RunPasses<&HrtfScene::ScheduledPass>)
+    ->Name("BM_WorkerSchedulesHrtfSources")
     ->ArgName("sources")
     ->Arg(12)
     ->Arg(40)
