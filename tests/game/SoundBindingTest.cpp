@@ -22,6 +22,7 @@ using soundtest::kBrokenWav;
 using soundtest::kMissingWav;
 using soundtest::kMonoWav;
 using soundtest::kStereoWav;
+using soundtest::PairBox;
 
 namespace {
 
@@ -79,12 +80,6 @@ int WithoutEngine(const std::function<int()>& operation) {
     const int code = operation();
     SoundEngine = engine;
     return code;
-}
-
-std::string PairBox(const char* path) {
-    char text[256];
-    std::snprintf(text, sizeof text, kWavePairFailedText, path);
-    return std::string(kWavePairFailedCaption) + " | " + text;
 }
 
 struct CodeCase {

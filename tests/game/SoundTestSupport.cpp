@@ -384,6 +384,12 @@ std::size_t gBoxesTaken = 0;
 
 } // namespace
 
+std::string PairBox(const char* path) {
+    char text[256];
+    std::snprintf(text, sizeof text, kWavePairFailedText, path);
+    return std::string(kWavePairFailedCaption) + " | " + text;
+}
+
 void UseBoxRecorder() {
     gBoxBackend = &platform::window::UseScriptedBackend();
     gBoxesTaken = 0;

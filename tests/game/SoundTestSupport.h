@@ -131,6 +131,8 @@ void RegisterSlotsOnce();
 
 // Makes the window system's scripted backend the one in use, so that message boxes are recorded.
 void UseBoxRecorder();
+// The box that names a WAV file a pair could not take, as "caption | text".
+std::string PairBox(const char* path);
 // The message boxes shown since the last call, as "caption | text"; clears the record.
 std::vector<std::string> TakeBoxes();
 
