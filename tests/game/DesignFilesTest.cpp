@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -326,15 +331,43 @@ TEST_F(DesignFilesTest, EachFileIsWrittenExactly) {
     EXPECT_STREQ(WetWavFolder, "UMV\\Wave\\wet\\");
 }
 
-TEST_F(DesignFilesTest, NumbersAreWrittenInTheCLocaleWhateverTheProgramsLocale) {
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
-        std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+// Makes the German locale (decimal comma) in a folder of its own with localedef; false when it
+// cannot be made.
+bool MakeGermanLocale(const fs::path& folder) {
+    fs::create_directories(folder);
+    const std::string output = (folder / "de_DE.UTF-8").string();
+    const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", output.c_str(), nullptr};
+    pid_t child = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawnp(&child, "localedef", &actions, nullptr,
+                                     const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+TEST_F(DesignFilesTest, NumbersAreWrittenAndReadInTheCLocaleWhateverTheProgramsLocale) {
+    const fs::path locales = data_->Root() / "locales";
+    if (!MakeGermanLocale(locales)) {
+        GTEST_SKIP() << "localedef could not make de_DE (package locales)";
     }
+    ASSERT_EQ(setenv("LOCPATH", locales.c_str(), 1), 0);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    char comma[8];
+    std::snprintf(comma, sizeof comma, "%.1f", 0.5);
+    EXPECT_STREQ(comma, "0,5") << "the program's locale writes a decimal comma";
     BuildDesign(true);
     Save();
+    ResetGameTables();
+    ASSERT_TRUE(LoadSectorSettings(kDesign));
     std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
     EXPECT_EQ(Files()[4], ReadText(fs::path(UMV_GOLDEN_DIR) / "sectors.umv"));
+    EXPECT_EQ(Sectors[0].fadeTime[0][kFadeIn], 1.5f) << "and reads a decimal point";
 }
 
 TEST_F(DesignFilesTest, ADesignSavedLoadedAndSavedAgainGivesTheSameFiles) {
