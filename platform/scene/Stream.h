@@ -85,6 +85,9 @@ constexpr std::uint32_t kStreamVersion = 0x0100;
 constexpr std::size_t kChunkHeaderBytes = 12;
 // Chunk bodies larger than this are refused (no scene of the game comes near it).
 constexpr std::uint32_t kMaxChunkBytes = 256u << 20;
+// Clumps whose frames hang deeper than this below the clump's own frame are refused: a model's
+// hierarchy is a few levels deep, and every world matrix costs a walk up to the root.
+constexpr std::uint32_t kMaxFrameDepth = 256;
 
 // ---- Reading and writing the kit's objects --------------------------------------------------
 // The readers expect the stream at the body of their chunk (after FindChunk) and consume it;
