@@ -29,7 +29,7 @@ enum class StreamAccess { Read, Write, Append };
 class Stream {
 public:
     // A file, its name resolved as file names are (platform/system/Paths.h); null when it cannot be
-    // opened.
+    // opened, and for reading when it is not a regular file.
     static Stream* OpenFile(const std::string& name, StreamAccess access);
     // Reading from bytes that the caller keeps alive while the stream is open.
     static Stream* OpenMemory(const void* data, std::size_t sizeBytes);

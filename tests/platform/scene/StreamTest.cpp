@@ -17,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ps = platform::scene;
@@ -331,6 +332,15 @@ TEST_F(FileNameTest, FileStreamsOpenResolvedNames) {
     EXPECT_EQ(stream->Remaining(), 0u);
     EXPECT_TRUE(ps::Stream::Close(stream));
     EXPECT_EQ(ps::Stream::OpenFile(root.string() + "/nothing", ps::StreamAccess::Read), nullptr);
+}
+
+TEST_F(FileNameTest, OnlyRegularFilesAreOpenedForReading) {
+    ASSERT_EQ(mkfifo((root / "pipe.bsp").c_str(), 0600), 0);
+    for (const std::string& name :
+         {(root / "UMV").string(), (root / "pipe.bsp").string(), std::string("/dev/zero"),
+          (root / "UMV" / "Scenes" / "Ancient113.bsp").string() + std::string("\0.x", 3)}) {
+        EXPECT_EQ(ps::Stream::OpenFile(name, ps::StreamAccess::Read), nullptr) << name;
+    }
 }
 
 } // namespace
