@@ -132,6 +132,8 @@ ps::CollisionTriangle* CountAtomicHit(ps::Intersection*, ps::CollisionTriangle* 
 // frame, met by player-sized spheres near its surface.
 void BM_SphereAgainstAtomic(benchmark::State& state) {
     scenebuilder::SceneBuilder builder;
+    std::string error;
+    builder.Parse("clump\n", &error);
     constexpr int kCells = 24;
     for (int i = 0; i < kCells; ++i) {
         for (int j = 0; j < kCells; ++j) {
