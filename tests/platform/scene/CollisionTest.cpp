@@ -566,7 +566,7 @@ TEST(CollisionDifferentialTest, TheIndexAgreesWithAnExactTestOfEveryTriangle) {
     auto point = [&](float size) {
         return ps::Vector3{size * unit(random), size * unit(random) * 0.3f, size * unit(random)};
     };
-    for (int w = 0; w < 24; ++w) {
+    for (int w = 0; w < 64; ++w) {
         ps::World world;
         const float size = w % 3 == 0 ? 1000.0f : 40.0f;
         for (int sectorIndex = 0; sectorIndex < 3; ++sectorIndex) {
