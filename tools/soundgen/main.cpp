@@ -255,7 +255,7 @@ Samples Step(const std::string& floor, int foot, std::uint64_t seed) {
     } else if (floor == "Fortov") {
         // Leather on rough flagstones: a gritty scuff that drags on.
         AddBurst(s, n, 0.010, 0.012, 0.9, 1700 * k, 0.7);
-        AddBurst(s, n, 0.030, 0.045, 0.35, 2600 * k, 0.6, 0.02);
+        AddBurst(s, n, 0.025, 0.02, 0.25, 2200 * k, 0.8, 0.01);
         AddBurst(s, n, 0.120, 0.010, 0.4, 1500 * k, 0.8);
     } else if (floor == "Vej") {
         // Soft asphalt: a dull thud, little high end.
