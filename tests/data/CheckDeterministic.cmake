@@ -3,7 +3,7 @@
 # full, and one file of each packaged tool (FluidSynth with SoX, espeak-ng with SoX, FFmpeg).
 file(REMOVE_RECURSE ${WORK})
 set(again ${WORK}/UMV)
-foreach(dir scenes Splines Wave/trin/mono Wave/trin/stereo Wave/sector Wave/EA Wave/bands
+foreach(dir scenes Splines Wave/trin/mono Wave/trin/stereo Wave/sector Wave/EA Wave/wet Wave/bands
             reverbsettings playersettings pickupsettings sectorsettings gamesettings textures)
     file(MAKE_DIRECTORY ${again}/${dir})
 endforeach()
@@ -41,7 +41,8 @@ set(pairs
     "${WORK}/gravel.png|${INSTALL}/UMV/textures/ancient1/gravel.png"
     "${WORK}/rwpwr.mpg|${INSTALL}/rwpwr.mpg")
 file(GLOB_RECURSE generated RELATIVE ${again} ${again}/scenes/* ${again}/Splines/*
-     ${again}/Wave/trin/* ${again}/Wave/sector/* ${again}/Wave/EA/* ${again}/Wave/bil*.wav
+     ${again}/Wave/trin/* ${again}/Wave/sector/* ${again}/Wave/EA/* ${again}/Wave/wet/* ${again}/Wave/bil*.wav
+     ${again}/Wave/chimes*.wav
      ${again}/Wave/ambe_2.umv ${again}/*settings/*)
 list(LENGTH generated count)
 if(count LESS 40)

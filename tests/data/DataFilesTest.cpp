@@ -251,7 +251,18 @@ TEST(DataFiles, DesignFilesAndTheirSounds) {
     EXPECT_EQ(Lines(GamePath("UMV\\pickupsettings\\_s_ambe_2.umv")).size(), 80u);
     EXPECT_EQ(Lines(GamePath("UMV\\playersettings\\_p_ambe_2.umv")).size(), 640u);
     EXPECT_EQ(Lines(GamePath("UMV\\gamesettings\\_g_ambe_2.umv")).size(), 3u);
-    EXPECT_TRUE(fs::is_regular_file(GamePath("UMV\\reverbsettings\\_r_ambe_2.umv")));
+    // Reverb pairs: each voice a mono dry and a stereo wet file of one length.
+    auto pairs = Lines(GamePath("UMV\\reverbsettings\\_r_ambe_2.umv"));
+    ASSERT_EQ(pairs.size() % 57, 0u);
+    for (std::size_t r = 0; r < pairs.size(); r += 57) {
+        for (std::size_t voice : {2u, 4u}) {
+            std::uint32_t dry = ExpectWav(pairs[r + voice], 1);
+            std::uint32_t wet = ExpectWav(pairs[r + voice + 1], 2);
+            EXPECT_EQ(dry, wet) << pairs[r + voice];
+        }
+    }
+    // The editor lists the wet files of the pairs from this folder.
+    EXPECT_TRUE(fs::is_directory(GamePath("UMV\\Wave\\wet")));
 }
 
 // The scene set-up's worlds, models and car path read with the kit's own readers.
