@@ -46,6 +46,8 @@ CodecPointer OpenDecoder(const AVStream* stream) {
         return nullptr;
     }
     context->thread_count = 1;
+    // Damaged data is reported rather than patched over, so that it can be skipped.
+    context->err_recognition |= AV_EF_EXPLODE;
     if (avcodec_open2(context.get(), codec, nullptr) < 0) {
         return nullptr;
     }
@@ -67,9 +69,12 @@ struct MediaDecoder::State {
     int resamplerRateHz = 0;
     bool firstTimeKnown = false;
     std::int64_t firstTimeMs = 0;
+    std::int64_t lastTimeMs = 0;
+    std::int64_t frameStepMs = 40;
     // Which decoder frames are taken from next, and how far the file is read.
     AVCodecContext* draining = nullptr;
     bool inputEnded = false;
+    int damagedPieces = 0;
     bool videoFlushed = false;
     bool audioFlushed = false;
 
@@ -116,6 +121,10 @@ MediaDecoder::MediaDecoder(const std::string& fileName) : state_(std::make_uniqu
             state_->video = OpenDecoder(state_->format->streams[videoIndex]);
         }
         state_->videoIndex = state_->video ? videoIndex : -1;
+        const AVRational rate = state_->format->streams[videoIndex]->avg_frame_rate;
+        if (rate.num > 0 && rate.den > 0 && av_q2d(rate) >= 1.0) {
+            state_->frameStepMs = std::max<std::int64_t>(1, av_rescale(1000, rate.den, rate.num));
+        }
     }
     const int audioIndex =
         av_find_best_stream(state_->format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
@@ -145,13 +154,16 @@ bool MediaDecoder::HasVideo() const {
 bool MediaDecoder::HasAudio() const {
     return state_->audio != nullptr;
 }
+int MediaDecoder::DamagedPieces() const { return state_->damagedPieces; }
 int MediaDecoder::AudioRateHz() const {
     return state_->audio ? state_->audio->sample_rate : 0;
 }
 
 bool MediaDecoder::State::VideoFrame(DecodedItem* item) {
+    // A damaged picture is left out rather than shown half made.
     if (frame->width <= 0 || frame->height <= 0 || frame->width > kMaxSideLength ||
-        frame->height > kMaxSideLength || frame->format < 0) {
+        frame->height > kMaxSideLength || frame->format < 0 || frame->decode_error_flags != 0 ||
+        (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0) {
         return false;
     }
     scaler = sws_getCachedContext(
@@ -168,18 +180,27 @@ bool MediaDecoder::State::VideoFrame(DecodedItem* item) {
     if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0) {
         return false;
     }
+    // Times count from the first picture and never go back; a picture without a time stamp (the
+    // last ones out of the decoder may have none) follows its predecessor by one frame.
     const AVRational base = format->streams[videoIndex]->time_base;
-    std::int64_t stamp = frame->best_effort_timestamp;
+    const std::int64_t stamp = frame->best_effort_timestamp;
     std::int64_t timeMs = 0;
     if (stamp != AV_NOPTS_VALUE && base.num > 0 && base.den > 0) {
         timeMs = av_rescale_q(stamp, base, AVRational{1, 1000});
+        if (!firstTimeKnown) {
+            firstTimeKnown = true;
+            firstTimeMs = timeMs;
+        }
+        timeMs = std::max(timeMs - firstTimeMs, lastTimeMs);
+    } else {
+        timeMs = firstTimeKnown ? lastTimeMs + frameStepMs : 0;
+        if (!firstTimeKnown) {
+            firstTimeKnown = true;
+        }
     }
-    if (!firstTimeKnown) {
-        firstTimeKnown = true;
-        firstTimeMs = timeMs;
-    }
+    lastTimeMs = timeMs;
     item->kind = DecodedItem::Kind::Video;
-    item->timeMs = std::max<std::int64_t>(0, timeMs - firstTimeMs);
+    item->timeMs = timeMs;
     return true;
 }
 
@@ -229,6 +250,9 @@ bool MediaDecoder::State::TakeFrame(AVCodecContext* codec, DecodedItem* item) {
     for (;;) {
         const int received = avcodec_receive_frame(codec, frame);
         if (received < 0) {
+            if (received != AVERROR(EAGAIN) && received != AVERROR_EOF) {
+                ++damagedPieces;
+            }
             draining = nullptr;
             return false;
         }
@@ -237,6 +261,7 @@ bool MediaDecoder::State::TakeFrame(AVCodecContext* codec, DecodedItem* item) {
         if (made) {
             return true;
         }
+        ++damagedPieces;
     }
 }
 
@@ -274,8 +299,12 @@ void MediaDecoder::Next(DecodedItem* item) {
             codec = s.audio.get();
         }
         // A packet the decoder refuses is damaged data and is skipped.
-        if (codec != nullptr && avcodec_send_packet(codec, s.packet) == 0) {
-            s.draining = codec;
+        if (codec != nullptr) {
+            if (avcodec_send_packet(codec, s.packet) == 0) {
+                s.draining = codec;
+            } else {
+                ++s.damagedPieces;
+            }
         }
         av_packet_unref(s.packet);
     }

@@ -51,6 +51,9 @@ public:
     bool HasAudio() const;
     // The sound's rate in Hz (0 without sound); its samples always come as stereo.
     int AudioRateHz() const;
+    // How many pieces of the file were found damaged so far (and skipped).
+    int DamagedPieces() const;
+
     // Decodes up to the next video frame or block of sound and puts it into item; Kind::End once
     // the file is used up. Damaged parts of the file are skipped.
     void Next(DecodedItem* item);

@@ -7,8 +7,11 @@
 namespace platform::media {
 namespace {
 
-// How far sound is decoded ahead of the position when there is no picture to pace the decoding.
+// How far sound is decoded ahead of the position, so that the output never runs dry between two
+// passes of the loop.
 constexpr std::uint64_t kSoundLeadMs = 500;
+// The most pictures decoded ahead while looking for sound: a second and more of video.
+constexpr std::size_t kMaxPicturesAhead = 48;
 
 } // namespace
 
@@ -43,11 +46,15 @@ void MediaPlayer::Open() {
             break;
         }
     }
+    // A first picture made from damaged data is what a cut-off or spoilt file gives.
+    if (decoder->DamagedPieces() != 0) {
+        throw MediaError("Cannot open \"" + fileName + "\": the file is damaged");
+    }
     decoder_ = std::move(decoder);
     earlySound_ = std::move(sound);
-    haveNext_ = item.kind == DecodedItem::Kind::Video;
-    if (haveNext_) {
-        next_ = std::move(item);
+    pictures_.clear();
+    if (item.kind == DecodedItem::Kind::Video) {
+        pictures_.push_back(std::move(item));
     }
     ended_ = false;
     stoppedPositionMs_ = 0;
@@ -96,8 +103,13 @@ void MediaPlayer::Stop() {
 
 void MediaPlayer::Close() {
     Stop();
+    // After the end of the file its sound may still be playing out.
+    if (soundStarted_) {
+        sink_->Stop();
+        soundStarted_ = false;
+    }
     decoder_.reset();
-    haveNext_ = false;
+    pictures_.clear();
     earlySound_.clear();
     if (display_.ShownPicture() == &picture_) {
         display_.HidePicture();
@@ -131,22 +143,23 @@ void MediaPlayer::DecodeUpTo(std::uint32_t positionMs) {
     bool haveDue = false;
     DecodedItem item;
     for (;;) {
-        if (haveNext_ && next_.timeMs <= static_cast<std::int64_t>(positionMs)) {
-            std::swap(due, next_);
+        while (!pictures_.empty() &&
+               pictures_.front().timeMs <= static_cast<std::int64_t>(positionMs)) {
+            std::swap(due, pictures_.front());
+            pictures_.pop_front();
             haveDue = true;
-            haveNext_ = false;
         }
-        if (haveNext_ || ended_) {
-            break;
-        }
-        if (!decoder_->HasVideo() && soundQueuedMs_ > positionMs + kSoundLeadMs) {
+        const bool wantPicture = decoder_->HasVideo() && pictures_.empty();
+        const bool wantSound = decoder_->HasAudio() &&
+                               soundQueuedMs_ <= positionMs + kSoundLeadMs &&
+                               pictures_.size() < kMaxPicturesAhead;
+        if (ended_ || (!wantPicture && !wantSound)) {
             break;
         }
         decoder_->Next(&item);
         switch (item.kind) {
         case DecodedItem::Kind::Video:
-            std::swap(next_, item);
-            haveNext_ = true;
+            pictures_.push_back(std::move(item));
             break;
         case DecodedItem::Kind::Audio:
             QueueSound(item);
@@ -167,15 +180,16 @@ std::uint32_t MediaPlayer::Tick(std::uint32_t nowMs) {
     }
     const std::uint32_t positionMs = startPositionMs_ + (nowMs - playStartedMs_);
     DecodeUpTo(positionMs);
-    if (ended_ && !haveNext_) {
+    if (ended_ && pictures_.empty()) {
         // At the end the player stops by itself; the sound already queued plays out.
         stoppedPositionMs_ = positionMs;
         playing_ = false;
         display_.RemoveTicker(this);
         return form::kLoopPollMs;
     }
-    if (haveNext_) {
-        const std::int64_t untilMs = next_.timeMs - static_cast<std::int64_t>(positionMs);
+    if (!pictures_.empty()) {
+        const std::int64_t untilMs =
+            pictures_.front().timeMs - static_cast<std::int64_t>(positionMs);
         return static_cast<std::uint32_t>(std::clamp<std::int64_t>(untilMs, 1, form::kLoopPollMs));
     }
     return form::kLoopPollMs;

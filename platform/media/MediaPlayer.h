@@ -56,7 +56,8 @@ private:
     form::Rect DisplayArea() const;
     void Show(const DecodedItem& frame);
     void QueueSound(const DecodedItem& sound);
-    // Decodes on until a picture is due later than positionMs or the file ends.
+    // Decodes on until a picture is due later than positionMs and the sound is queued a little
+    // beyond it, or the file ends; shows the newest picture that is due.
     void DecodeUpTo(std::uint32_t positionMs);
 
     form::Form& display_;
@@ -64,9 +65,9 @@ private:
     std::unique_ptr<MediaDecoder> decoder_;
     RgbScaler scaler_;
     form::Picture picture_;
-    // The next picture, decoded but not yet due; sound decoded before playing started.
-    DecodedItem next_;
-    bool haveNext_ = false;
+    // Pictures decoded but not yet due (a file's sound may lie well behind its pictures, so a
+    // few are decoded ahead); sound decoded before playing started.
+    std::deque<DecodedItem> pictures_;
     std::deque<DecodedItem> earlySound_;
     bool ended_ = false;
     bool playing_ = false;
