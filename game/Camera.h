@@ -13,10 +13,6 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Math.h"
 
-namespace platform::scene {
-class World;
-}
-
 // --- Life and size ------------------------------------------------------------------------------
 
 // A camera with a frame, a colour raster and, withDepth, a depth raster, each a sub-raster
@@ -102,7 +98,3 @@ const char* GetPresetViewName();
 // Parses one line of the file (unprintable characters dropped first) into view; false when the
 // line holds fewer than seven numbers. A missing name is left null. Shared with the fuzzer.
 bool ParsePresetViewLine(const char* line, PresetView* view);
-
-// The scene camera and the drawn scene, made by the scene set-up.
-extern platform::scene::Camera* MainCamera;
-extern platform::scene::World* WalkWorld;

@@ -49,13 +49,6 @@ extern int PreviousFloorMaterial; // the floor material the stairs rules remembe
 // Sphere tests run by MovePlayer since program start (the benchmarks read it).
 extern std::uint64_t PlayerCollisionTests;
 
-// The scene's worlds and the remark speaker, made by the scene set-up: the walls and floors
-// (material index = floor material), the sector volumes (material index = sector number), and
-// the speaker model on whose slot 0 the collision remarks play.
-extern platform::scene::World* CollisionWorld;
-extern platform::scene::World* SectorWorld;
-extern platform::scene::Clump* CollisionClump;
-
 // --- The operations -----------------------------------------------------------------------------
 
 // Moves the player by one frame of dt seconds with collisions, then turns it and clears the
