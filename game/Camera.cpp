@@ -23,13 +23,11 @@ using platform::scene::RasterType;
 using platform::scene::Vector3;
 
 float WorldBox[6] = {};
+int WorldBoxPending = 1;
 PresetViewListHead PresetViewList;
 int CurrentPresetView = -1;
 
 namespace {
-
-// Set until the first ClampToWorldBounds has copied the walk world's box.
-int gWorldBoxPending = 1;
 
 // A size x size raster cut from a new parent raster of the same size.
 Raster* MakeSubRaster(int width, int height, RasterType type) {
@@ -205,14 +203,14 @@ Vector3* ClampToWorldBounds(Matrix* matrix) {
     if (matrix == nullptr) {
         return nullptr;
     }
-    if (gWorldBoxPending != 0) {
+    if (WorldBoxPending != 0) {
         if (WalkWorld == nullptr) {
             return &matrix->pos;
         }
         const platform::scene::BBox& box = WalkWorld->GetBBox();
         const float values[6] = {box.sup.x, box.sup.y, box.sup.z, box.inf.x, box.inf.y, box.inf.z};
         std::copy(values, values + 6, WorldBox);
-        gWorldBoxPending = 0;
+        WorldBoxPending = 0;
     }
     Vector3& p = matrix->pos;
     p.x = std::min(std::max(p.x, WorldBox[3]), WorldBox[0]);

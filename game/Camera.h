@@ -33,8 +33,10 @@ void PlaceCameraAtPlayer(float frameTime);
 // Clamps the matrix's position into WorldBox (copied from WalkWorld at the first call) and
 // answers it.
 platform::scene::Vector3* ClampToWorldBounds(platform::scene::Matrix* matrix);
-// The walk world's box as first taken: maximum x, y, z, then minimum x, y, z.
+// The walk world's box as first taken: maximum x, y, z, then minimum x, y, z; WorldBoxPending
+// is 1 until it has been taken.
 extern float WorldBox[6];
+extern int WorldBoxPending;
 
 // Mouse look: turns and tilts the player by -1.5 x the mouse deltas and puts the pointer back
 // at the window's centre.

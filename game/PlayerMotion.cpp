@@ -21,14 +21,13 @@ int ContactTestsOn = 1;
 int PlayerOnFloor = 0;
 float Gravity = kDefaultGravity;
 int PreviousFloorMaterial = 0;
+int SectorFound = 0;
 std::uint64_t PlayerCollisionTests = 0;
 
 namespace {
 
 // Set only while the sector test runs: the triangle callback then keeps every triangle.
 int gSectorTest = 0;
-// The sector the sector test found last; 0 until one is touched.
-int gSectorFound = 0;
 // The world matrix of the car whose triangles the car test reports.
 Matrix gTestedCarMatrix;
 
@@ -204,7 +203,7 @@ void SubStep(platform::scene::Frame* frame, float dt) {
         gSectorTest = 1;
         TestWorldSphere(SectorWorld, m.pos, kSectorRadius, &record);
         gSectorTest = 0;
-        CurrentSector = gSectorFound;
+        CurrentSector = SectorFound;
     }
 
     if (ContactTestsOn != 0) {
@@ -410,7 +409,7 @@ CollisionTriangle* TestFloorTriangle(Intersection* intersection,
         record->bestSquared = d2;
         record->material = sector != nullptr ? sector->GetPolygonMaterial(triangle->index) : -1;
         if (gSectorTest != 0 && record->material >= 0) {
-            gSectorFound = record->material;
+            SectorFound = record->material;
         }
     }
     return triangle;

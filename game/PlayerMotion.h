@@ -46,6 +46,7 @@ extern int ContactTestsOn;        // 1: the wall and floor tests run; 0: only th
 extern int PlayerOnFloor;         // 1 when the last floor test found a floor
 extern float Gravity;             // units per second squared, downwards; the stairs rules set it
 extern int PreviousFloorMaterial; // the floor material the stairs rules remember
+extern int SectorFound;           // the sector the sector test found last; 0 until one is touched
 // Sphere tests run by MovePlayer since program start (the benchmarks read it).
 extern std::uint64_t PlayerCollisionTests;
 
