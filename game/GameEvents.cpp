@@ -11,9 +11,6 @@
 #include "game/win.h"
 #include "platform/scene/Camera.h"
 
-int WalkKeyHeld = 0;
-int TurnKeyHeld = 0;
-
 namespace {
 
 // The camera-size event's view: half width of the view window at distance 1, and width over

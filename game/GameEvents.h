@@ -19,10 +19,8 @@ constexpr int kMenuPlaying = 0;
 constexpr int kMenuPaused = 1;
 constexpr int kMenuTitle = 2;
 
-// 1 while a walking key (Up, Down, or the jump) holds; the footsteps and the frame read it.
-extern int WalkKeyHeld;
-// 1 while Left or Right holds.
-extern int TurnKeyHeld;
+// WalkKeyHeld (Up, Down or the jump) and TurnKeyHeld (Left or Right), which the rules read too,
+// are in records.h.
 
 // --- Handlers -----------------------------------------------------------------------------------
 

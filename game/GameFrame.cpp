@@ -28,7 +28,6 @@ namespace scene = platform::scene;
 std::uint32_t FramePreviousMs = 0;
 int FrameClockStarted = 0;
 float FrameTime = 0.0f;
-float GameClockSeconds = 0.0f;
 std::uint32_t CountdownLastStepMs = 0;
 int LoadingStep = 0;
 int LoadingStepMark = kLoadingStepMarkUnset;

@@ -18,13 +18,12 @@ class World;
 
 // --- Frame and game globals ---------------------------------------------------------------------
 
-// The frame clock: the previous update's time in ms, whether it has been started, the frame time
-// in seconds since the previous update, and the clock in seconds (ms x 0.001) that the footsteps
-// read in the next frame.
+// The frame clock: the previous update's time in ms, whether it has been started, and the frame
+// time in seconds since the previous update. The clock in seconds (ms x 0.001) that the footsteps
+// read in the next frame, GameClockSeconds, is in records.h.
 extern std::uint32_t FramePreviousMs;
 extern int FrameClockStarted;
 extern float FrameTime;
-extern float GameClockSeconds;
 
 // The last countdown step, in milliseconds of ReadAppTimer; set when the scene loads.
 extern std::uint32_t CountdownLastStepMs;

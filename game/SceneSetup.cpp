@@ -23,8 +23,6 @@
 
 namespace scene = platform::scene;
 
-scene::World* CollisionWorld = nullptr;
-scene::World* SectorWorld = nullptr;
 scene::Spline* CarSpline = nullptr;
 scene::Light* SceneLight = nullptr;
 int CarsOnPath = 0;

@@ -22,11 +22,8 @@ class World;
 
 // --- The scene's objects ------------------------------------------------------------------------
 
-// MainCamera, WalkWorld and CollisionClump, which the sound code reads too, are in records.h.
-// The floors and walls the player collides with (material index = floor material) and the
-// sector volumes (material index = sector number); neither is drawn.
-extern platform::scene::World* CollisionWorld;
-extern platform::scene::World* SectorWorld;
+// The camera, the three worlds and the speaker model, which the sound code and the rules read
+// too, are in records.h.
 extern platform::scene::Spline* CarSpline;
 extern platform::scene::Light* SceneLight;
 // Cars put on the path: 0 at program start, 2 once the scene stands.

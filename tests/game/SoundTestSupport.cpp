@@ -173,7 +173,12 @@ public:
     double GetTimeLeft() override { return 0.0; }
     bool IsStreaming() override { return false; }
     void* GetNativeBuffer() override { return nullptr; }
-    bool IsPlaying() override { return playing_; }
+    // As the outputs answer: playing once applied, and already while a committed play request
+    // waits for the worker.
+    bool IsPlaying() override {
+        const TLBufferParams committed = this->ReadCommitted();
+        return playing_ || (committed.play && committed.playChanged);
+    }
     void ApplyPlay(bool) override { playing_ = true; }
     void ApplyCurrentPosition(int) override {}
     void ApplyFrequency(int) override {}
