@@ -302,6 +302,9 @@ bool LoadScene(WindowHandle window) {
 }
 
 scene::Spline* BuildSplinePath(const scene::Spline* spline) {
+    if (spline == nullptr) {
+        return nullptr;
+    }
     std::vector<scene::Vector3> points;
     try {
         points.resize(kPathPoints);
@@ -344,6 +347,7 @@ bool UnloadScene() {
         WalkWorld = nullptr;
     }
     DestroyPlayer(Player);
+    Player = nullptr;
     DestroyCamera(MainCamera);
     MainCamera = nullptr;
     StopRenderEngine();
