@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,6 +146,15 @@ bool ReadProgramOutput(const std::string& program, const std::vector<std::string
         }
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string InstallFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return {};
+    }
+    return program.parent_path().string();
 }
 
 ShellBackend& Shell() {

@@ -64,6 +64,11 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
 bool ReadProgramOutput(const std::string& program, const std::vector<std::string>& arguments,
                        std::string* output, std::size_t maxBytes = 64 * 1024);
 
+// The folder the running program was started from (that of /proc/self/exe), without a
+// trailing "/": the install folder, where the programs and the data folder lie. Empty when it
+// cannot be read.
+std::string InstallFolder();
+
 // The backend in use; a SpawnShell until SetShellBackend says otherwise.
 ShellBackend& Shell();
 // A null backend selects the spawning one again.

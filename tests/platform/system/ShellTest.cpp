@@ -110,4 +110,11 @@ TEST_F(ShellTest, ProgramOutputIsReadToItsEnd) {
     EXPECT_TRUE(output.empty());
 }
 
+TEST_F(ShellTest, InstallFolderIsTheRunningProgramsFolder) {
+    const std::string folder = ps::InstallFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.back(), '/');
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "platform_system_tests"));
+}
+
 } // namespace
