@@ -124,7 +124,9 @@ public:
         Base::Play(loop);
     }
     void Stop() override {
-        Recorder(this)->Record(this, "Stop");
+        if (!marking_) {
+            Recorder(this)->Record(this, "Stop");
+        }
         Base::Stop();
     }
     void SetVolume(float gain) override {
@@ -135,10 +137,16 @@ public:
         Recorder(this)->Record(this, "SetCurrentPosition " + std::to_string(positionBytes));
         Base::SetCurrentPosition(positionBytes);
     }
+    // The stop that marking makes is the engine's own, not the binding's.
     void MarkForDelete() override {
         Recorder(this)->Record(this, "MarkForDelete");
+        marking_ = true;
         Base::MarkForDelete();
+        marking_ = false;
     }
+
+private:
+    bool marking_ = false;
 };
 
 // Records the 3D operations too.
@@ -173,8 +181,7 @@ public:
     double GetTimeLeft() override { return 0.0; }
     bool IsStreaming() override { return false; }
     void* GetNativeBuffer() override { return nullptr; }
-    // As the outputs answer: playing once applied, and already while a committed play request
-    // waits for the worker.
+    // As the device buffers: a committed play request counts as playing until it is applied.
     bool IsPlaying() override {
         const TLBufferParams committed = this->ReadCommitted();
         return playing_ || (committed.play && committed.playChanged);
