@@ -74,6 +74,8 @@ void RulesFixture::SetUp() {
 }
 
 void RulesFixture::TearDown() {
+    DestroyPlayer(Player);
+    Player = nullptr;
     MainCamera = nullptr;
     WalkWorld = nullptr;
     CollisionWorld = nullptr;
@@ -112,6 +114,18 @@ platform::scene::Clump* RulesFixture::MakeSpeaker(platform::scene::Vector3 at) {
     clumps.push_back(std::make_unique<platform::scene::Clump>());
     clumps.back()->GetFrame()->GetMatrix().pos = at;
     return clumps.back().get();
+}
+
+} // namespace rulestest
+
+namespace rulestest {
+
+void RulesFixture::MakePlayer(platform::scene::Vector3 at, float heading) {
+    Player = CreatePlayer();
+    ASSERT_NE(Player, nullptr);
+    Player->frame->Rotate({0.0f, 1.0f, 0.0f}, heading, platform::scene::CombineOp::Replace);
+    Player->frame->GetMatrix().pos = at;
+    PlayerHeading = heading;
 }
 
 } // namespace rulestest

@@ -29,6 +29,9 @@ protected:
     platform::scene::Clump* BuildClump(const std::string& description);
     // A clump without atomics standing at the point; the fixture owns it.
     platform::scene::Clump* MakeSpeaker(platform::scene::Vector3 at);
+    // Player, made with CreatePlayer, standing at the point and facing heading degrees about
+    // the up axis (0: +z, 90: +x), tilt 0; the fixture destroys it.
+    void MakePlayer(platform::scene::Vector3 at, float heading);
 
     platform::system::VirtualClock clock{1000};
     std::unique_ptr<platform::system::ScopedClock> clockGuard;
