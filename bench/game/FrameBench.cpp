@@ -16,7 +16,7 @@
 #include "game/win.h"
 #include "platform/scene/World.h"
 #include "tests/game/SoundTestSupport.h"
-#include "tests/platform/scene/XvfbDisplay.h"
+#include "tests/support/XvfbDisplay.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -145,8 +145,8 @@ void PlacePairs() {
 class Game {
 public:
     Game() {
-        if (std::getenv("DISPLAY") == nullptr) {
-            display_ = std::make_unique<scenetest::XvfbDisplay>();
+        if (std::getenv("DISPLAY") == nullptr && !testsupport::XvfbDisplay::Shared().Ready()) {
+            return;
         }
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         data_.WithBuiltInWaves();
@@ -181,7 +181,6 @@ public:
     std::uint32_t NextFrameMs() { return nowMs_ += 20; }
 
 private:
-    std::unique_ptr<scenetest::XvfbDisplay> display_;
     soundtest::DataFolder data_;
     std::uint32_t nowMs_ = 1000;
     bool ready_ = false;
