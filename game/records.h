@@ -12,8 +12,10 @@
 
 namespace platform::scene {
 class Atomic;
+class Camera;
 class Clump;
 class Spline;
+class World;
 } // namespace platform::scene
 
 // --- Records ------------------------------------------------------------------------------------
@@ -222,6 +224,20 @@ extern int FloorMaterial;
 extern int AmbienceOff;
 extern int FootstepsOn;
 extern int SourceFileSpare;
+
+// The scene objects that the sound code and the rules read; the scene load sets them, and they are
+// null until it does.
+extern platform::scene::Camera* MainCamera;    // the eye and the listener
+extern platform::scene::World* WalkWorld;      // the drawn world; holds the design's speakers
+extern platform::scene::Clump* CollisionClump; // the speaker model; slot 0 holds the remarks
+extern platform::scene::World* CollisionWorld; // walls and floors; material index = floor material
+extern platform::scene::World* SectorWorld;    // sector volumes; material index = sector number
+
+// What the rules read of the keyboard handler and the game frame: the walking-key and
+// turning-key flags (0 or 1), and the clock in seconds that the previous game update stored.
+extern int WalkKeyHeld;
+extern int TurnKeyHeld;
+extern float GameClockSeconds;
 
 // --- Resets -------------------------------------------------------------------------------------
 
