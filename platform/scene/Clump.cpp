@@ -158,8 +158,10 @@ Clump* Clump::ForAllAtomics(AtomicCallback callback, void* data) {
 Clump* Clump::Clone() const {
     auto* copy = new Clump;
     // Parents come before their children, so each copy finds its parent's copy made.
+    const std::vector<const Frame*> order = Frame::HierarchyOrder(frame_);
     std::unordered_map<const Frame*, Frame*> frames;
-    for (const Frame* source : Frame::HierarchyOrder(frame_)) {
+    frames.reserve(order.size());
+    for (const Frame* source : order) {
         Frame* target = copy->frame_;
         if (source != frame_) {
             target = new Frame;

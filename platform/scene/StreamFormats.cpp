@@ -441,6 +441,7 @@ bool WriteClump(const Clump& clump, Stream* stream) {
     // Frames in hierarchy order, so that every parent comes before its children.
     const std::vector<const Frame*> frames = Frame::HierarchyOrder(clump.GetFrame());
     std::unordered_map<const Frame*, std::int32_t> indexes;
+    indexes.reserve(frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) {
         indexes.emplace(frames[i], static_cast<std::int32_t>(i));
     }
