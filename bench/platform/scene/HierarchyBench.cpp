@@ -47,15 +47,20 @@ void BM_CloneFlatClump(benchmark::State& state) {
 }
 BENCHMARK(BM_CloneFlatClump)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity();
 
-void BM_WriteFlatClump(benchmark::State& state) {
-    std::unique_ptr<ps::Clump> clump(FlatClump(static_cast<int>(state.range(0))));
+// Writes the clump into memory once per iteration.
+void WriteEachIteration(benchmark::State& state, const ps::Clump& clump) {
     for (auto _ : state) {
         std::vector<std::uint8_t> bytes;
         ps::Stream* stream = ps::Stream::OpenMemoryWrite(&bytes);
-        benchmark::DoNotOptimize(ps::WriteClump(*clump, stream));
+        benchmark::DoNotOptimize(ps::WriteClump(clump, stream));
         ps::Stream::Close(stream);
     }
     state.SetComplexityN(state.range(0));
+}
+
+void BM_WriteFlatClump(benchmark::State& state) {
+    std::unique_ptr<ps::Clump> clump(FlatClump(static_cast<int>(state.range(0))));
+    WriteEachIteration(state, *clump);
 }
 BENCHMARK(BM_WriteFlatClump)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity();
 
@@ -67,13 +72,7 @@ void BM_WriteChainClump(benchmark::State& state) {
         end->AddChild(next);
         end = next;
     }
-    for (auto _ : state) {
-        std::vector<std::uint8_t> bytes;
-        ps::Stream* stream = ps::Stream::OpenMemoryWrite(&bytes);
-        benchmark::DoNotOptimize(ps::WriteClump(*clump, stream));
-        ps::Stream::Close(stream);
-    }
-    state.SetComplexityN(state.range(0));
+    WriteEachIteration(state, *clump);
 }
 BENCHMARK(BM_WriteChainClump)->RangeMultiplier(4)->Range(1 << 10, 1 << 14)->Complexity();
 
