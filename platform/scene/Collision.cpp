@@ -162,16 +162,17 @@ bool LineHits(DVec start, DVec end, DVec a, DVec b, DVec c, float* distance) {
     // room, so that a line ending on a corner or crossing an edge exactly is not lost to the
     // last bit of a quotient.
     DVec tv = start - a;
-    double u = Dot(tv, pv) / det;
+    const double inverse = 1.0 / det;
+    double u = Dot(tv, pv) * inverse;
     if (u < -kOnEdge || u > 1.0 + kOnEdge) {
         return false;
     }
     DVec qv = Cross(tv, e1);
-    double v = Dot(dir, qv) / det;
+    double v = Dot(dir, qv) * inverse;
     if (v < -kOnEdge || u + v > 1.0 + kOnEdge) {
         return false;
     }
-    double t = Dot(e2, qv) / det;
+    double t = Dot(e2, qv) * inverse;
     if (t < -kOnEdge || t > 1.0 + kOnEdge) {
         return false;
     }
