@@ -162,16 +162,17 @@ bool LineHits(DVec start, DVec end, DVec a, DVec b, DVec c, float* distance) {
     // room, so that a line ending on a corner or crossing an edge exactly is not lost to the
     // last bit of a quotient.
     DVec tv = start - a;
-    double u = Dot(tv, pv) / det;
+    const double inverse = 1.0 / det;
+    double u = Dot(tv, pv) * inverse;
     if (u < -kOnEdge || u > 1.0 + kOnEdge) {
         return false;
     }
     DVec qv = Cross(tv, e1);
-    double v = Dot(dir, qv) / det;
+    double v = Dot(dir, qv) * inverse;
     if (v < -kOnEdge || u + v > 1.0 + kOnEdge) {
         return false;
     }
-    double t = Dot(e2, qv) / det;
+    double t = Dot(e2, qv) * inverse;
     if (t < -kOnEdge || t > 1.0 + kOnEdge) {
         return false;
     }
@@ -394,27 +395,43 @@ Atomic* CollisionAtomicForAllIntersections(Atomic* atomic, Intersection* interse
             return atomic;
         }
     }
-    // The triangles go into world space, where the caller's sphere is a sphere (a frame that
-    // scales unequally would make it an ellipsoid in model space); a line's parameter is the
-    // same in either space.
+    // The triangles are tested in world space, where the caller's sphere is a sphere (a frame
+    // that scales unequally would make it an ellipsoid in model space); a line's parameter is the
+    // same in either space. For a sphere, a model-space sphere holding that ellipsoid (sized by
+    // the inverse frame's largest stretch, with room for the float inverse) first sorts out the
+    // triangles that are far away, so that only the near ones are taken into world space.
     const Geometry& g = *atomic->GetGeometry();
     const Matrix world =
         atomic->GetFrame() != nullptr ? atomic->GetFrame()->GetWorldMatrix() : Matrix{};
-    std::vector<DVec> corners(g.vertices.size());
-    for (std::size_t i = 0; i < corners.size(); ++i) {
-        corners[i] = TransformPointD(g.vertices[i], world);
+    Matrix toModel;
+    const bool cull = isSphere && Invert(world, &toModel);
+    Sphere modelSphere;
+    if (cull) {
+        modelSphere.center = TransformPoint(sphere.center, toModel);
+        const double radius = static_cast<double>(sphere.radius) * LargestStretch(toModel);
+        const double room =
+            1e-5 * (1.0 + radius + std::sqrt(Dot(D(modelSphere.center), D(modelSphere.center))));
+        modelSphere.radius = static_cast<float>(radius + room);
     }
+    const std::size_t vertexCount = g.vertices.size();
     const DVec lineStart = D(intersection->line.start);
     const DVec lineEnd = D(intersection->line.end);
     for (std::size_t i = 0; i < g.triangles.size(); ++i) {
         const Triangle& t = g.triangles[i];
-        if (t.vertex[0] >= corners.size() || t.vertex[1] >= corners.size() ||
-            t.vertex[2] >= corners.size()) {
+        if (t.vertex[0] >= vertexCount || t.vertex[1] >= vertexCount ||
+            t.vertex[2] >= vertexCount) {
             continue;
         }
-        DVec a = corners[t.vertex[0]];
-        DVec b = corners[t.vertex[1]];
-        DVec c = corners[t.vertex[2]];
+        const Vector3& ma = g.vertices[t.vertex[0]];
+        const Vector3& mb = g.vertices[t.vertex[1]];
+        const Vector3& mc = g.vertices[t.vertex[2]];
+        if (cull && SphereMissesTriangleBox(D(modelSphere.center), modelSphere.radius, D(ma), D(mb),
+                                            D(mc))) {
+            continue;
+        }
+        DVec a = TransformPointD(ma, world);
+        DVec b = TransformPointD(mb, world);
+        DVec c = TransformPointD(mc, world);
         float distance = 0.0f;
         bool hit = isSphere ? SphereHits(D(sphere.center), sphere.radius, a, b, c, &distance)
                             : LineHits(lineStart, lineEnd, a, b, c, &distance);
