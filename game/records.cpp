@@ -22,6 +22,10 @@ int AmbienceOff = 0;
 int FootstepsOn = 1;
 int SourceFileSpare = 0;
 
+platform::scene::Camera* MainCamera = nullptr;
+platform::scene::World* WalkWorld = nullptr;
+platform::scene::Clump* CollisionClump = nullptr;
+
 namespace {
 
 constexpr float kUnset = -1.0f;

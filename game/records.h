@@ -12,8 +12,10 @@
 
 namespace platform::scene {
 class Atomic;
+class Camera;
 class Clump;
 class Spline;
+class World;
 } // namespace platform::scene
 
 // --- Records ------------------------------------------------------------------------------------
@@ -222,6 +224,12 @@ extern int FloorMaterial;
 extern int AmbienceOff;
 extern int FootstepsOn;
 extern int SourceFileSpare;
+
+// The scene objects that the sound code and the rules read; the scene load sets them, and they are
+// null until it does.
+extern platform::scene::Camera* MainCamera;    // the eye and the listener
+extern platform::scene::World* WalkWorld;      // the drawn world; holds the design's speakers
+extern platform::scene::Clump* CollisionClump; // the speaker model; slot 0 holds the remarks
 
 // --- Resets -------------------------------------------------------------------------------------
 
