@@ -300,6 +300,12 @@ int CheckPairFile(const char* path) {
 
 // --- Engine life --------------------------------------------------------------------------------
 
+void FillWaveNameTable() {
+    for (int index = 0; index < kWaveNameCount; ++index) {
+        std::snprintf(WaveNameTable[index], kWaveNameChars, "%s", kWaveNames[index]);
+    }
+}
+
 int StartSoundEngine() {
     if (SoundEngine != nullptr) {
         return kSlotDone;
@@ -316,9 +322,7 @@ int StartSoundEngine() {
         return kSlotNoEngine;
     }
     SoundEngine->CreateListener();
-    for (int index = 0; index < kWaveNameCount; ++index) {
-        std::snprintf(WaveNameTable[index], kWaveNameChars, "%s", kWaveNames[index]);
-    }
+    FillWaveNameTable();
     for (int index = 0; index < kTestedWaveNameCount; ++index) {
         if (!FileOpens(WaveNameTable[index])) {
             ShowBox(kMissingWaveText, WaveNameTable[index], kMissingWaveCaption);
