@@ -262,6 +262,16 @@ constexpr ControlTemplate kStepVolumeControls[] = {
     {1132, ControlKind::DefaultButton, "OK", {266, 96, 50, 14}},
 };
 
+// 200 "Clear all sound sources": ours, not among the original's resources.
+constexpr ControlTemplate kClearConfirmControls[] = {
+    {kStaticControl,
+     ControlKind::Label,
+     "Remove every object of the walk world, with its sound? This cannot be undone.",
+     {10, 8, 166, 20}},
+    {kClearConfirmYes, ControlKind::Button, "Clear", {40, 36, 50, 14}},
+    {kClearConfirmNo, ControlKind::DefaultButton, "Cancel", {99, 36, 50, 14}},
+};
+
 constexpr DialogTemplate kDialogs[] = {
     {kSourceDialog, "Tessaline Sound Settings", 243, 255, 8, "MS Sans Serif", kSourceControls},
     {kSaveDialog, "Save", 186, 95, 8, "MS Sans Serif", kSaveControls},
@@ -271,6 +281,8 @@ constexpr DialogTemplate kDialogs[] = {
     {kCarVolumeDialog, "Dialog", 188, 103, 8, "MS Sans Serif", kCarVolumeControls},
     {kReverbPairDialog, "Dialog", 543, 263, 8, "MS Sans Serif", kReverbPairControls},
     {kStepVolumeDialog, "Dialog", 323, 117, 8, "MS Sans Serif", kStepVolumeControls},
+    {kClearConfirmDialog, "Clear all sound sources", 186, 58, 8, "MS Sans Serif",
+     kClearConfirmControls},
 };
 
 } // namespace

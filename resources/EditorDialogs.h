@@ -17,6 +17,10 @@ constexpr int kSectorDialog = 113;
 constexpr int kCarVolumeDialog = 115;
 constexpr int kReverbPairDialog = 116;
 constexpr int kStepVolumeDialog = 120;
+// Our own: the question that the editor asks before it clears the walk world.
+constexpr int kClearConfirmDialog = 200;
+constexpr int kClearConfirmYes = 1201;
+constexpr int kClearConfirmNo = 1202;
 
 // The template of a resource number, or null for one that the program does not hold.
 const platform::dialog::DialogTemplate* FindDialogTemplate(int resourceId);

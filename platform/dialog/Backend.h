@@ -55,6 +55,8 @@ public:
     // Waits at most timeoutMs for the user's actions and reports them. The loop calls it until
     // the dialog has ended, taking the window system's messages between calls.
     virtual void WaitForActions(DialogObject& dialog, int timeoutMs) = 0;
+    // The system's wait cursor (true) or arrow (false) over the program's windows.
+    virtual void SetWaitCursor(bool wait) = 0;
 };
 
 } // namespace platform::dialog

@@ -446,6 +446,12 @@ void UserCancel(DialogHandle dialog) {
     Send(dialog, DialogMessage::Command, kIdCancel, kNotifyClicked);
 }
 
+// --- Cursor -------------------------------------------------------------------------------------
+
+void ShowWaitCursor(bool wait) {
+    CurrentBackend().SetWaitCursor(wait);
+}
+
 // --- Backends -----------------------------------------------------------------------------------
 
 void SetBackend(std::unique_ptr<Backend> backend) {

@@ -125,6 +125,11 @@ void UserEnter(DialogHandle dialog);
 // Esc or the close box: kIdCancel.
 void UserCancel(DialogHandle dialog);
 
+// --- Cursor -------------------------------------------------------------------------------------
+
+// Shows the system's wait cursor over the program's windows, or the arrow again.
+void ShowWaitCursor(bool wait);
+
 // --- Backends -----------------------------------------------------------------------------------
 
 class Backend;

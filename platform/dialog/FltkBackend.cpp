@@ -13,6 +13,8 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <SDL.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -412,6 +414,23 @@ void FltkBackend::Focus(DialogObject& dialog, ControlState& control) {
 void FltkBackend::WaitForActions(DialogObject& dialog, int timeoutMs) {
     (void)dialog;
     Fl::wait(timeoutMs / 1000.0);
+}
+
+} // namespace platform::dialog
+
+namespace platform::dialog {
+
+void FltkBackend::SetWaitCursor(bool wait) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        return;
+    }
+    // System cursors live as long as the program; one of each kind is made.
+    static SDL_Cursor* waitCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+    static SDL_Cursor* arrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    SDL_Cursor* cursor = wait ? waitCursor : arrowCursor;
+    if (cursor != nullptr) {
+        SDL_SetCursor(cursor);
+    }
 }
 
 } // namespace platform::dialog

@@ -38,6 +38,8 @@ public:
     void Update(DialogObject& dialog, ControlState& control, Change change) override;
     void Focus(DialogObject& dialog, ControlState& control) override;
     void WaitForActions(DialogObject& dialog, int timeoutMs) override;
+    // On the game's SDL windows; nothing happens while SDL's video is not running.
+    void SetWaitCursor(bool wait) override;
 
 private:
     DialogHandle showing_ = nullptr;

@@ -54,6 +54,8 @@ public:
     const std::vector<Run>& Runs() const { return runs_; }
     // The state of a control in a kept list; null when the number is unknown.
     static const ControlState* Find(const std::vector<ControlState>& controls, int control);
+    // Every cursor the program asked for, in order: true for the wait cursor.
+    const std::vector<bool>& Cursors() const { return cursors_; }
     // Actions still queued.
     std::size_t Pending() const { return steps_.size(); }
 
@@ -64,8 +66,10 @@ public:
     void Update(DialogObject& dialog, ControlState& control, Change change) override;
     void Focus(DialogObject& dialog, ControlState& control) override;
     void WaitForActions(DialogObject& dialog, int timeoutMs) override;
+    void SetWaitCursor(bool wait) override { cursors_.push_back(wait); }
 
 private:
+    std::vector<bool> cursors_;
     std::deque<std::function<void(DialogHandle)>> steps_;
     std::vector<Record> records_;
     std::vector<Run> runs_;
