@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+
 namespace editortest {
 
 namespace ps = platform::scene;
@@ -20,6 +24,14 @@ void EditorTest::SetUp() {
     if (ClumpNameOffset <= 0) {
         ASSERT_GT(RegisterClumpNamePlugin(), 0);
     }
+    // Every test starts from records as the program starts them, then as the scene load resets
+    // them.
+    std::fill(std::begin(SoundSources), std::end(SoundSources), SoundSource{});
+    std::fill(std::begin(Cars), std::end(Cars), Car{});
+    std::fill(std::begin(ReverbPairs), std::end(ReverbPairs), ReverbPair{});
+    std::fill(std::begin(Sectors), std::end(Sectors), SectorSettings{});
+    std::fill(std::begin(PlayerSounds), std::end(PlayerSounds), PlayerSound{});
+    ReverbPairCount = 0;
     ResetGameTables();
     script = &platform::dialog::UseScriptedBackend();
     scenebuilder::SceneBuilder builder;
@@ -43,6 +55,19 @@ void EditorTest::TearDown() {
             world->RemoveClump(clump);
             delete clump;
         }
+    }
+    // The sector images live as long as the program; a test frees its own.
+    std::set<unsigned char*> images;
+    for (SectorSettings& sector : Sectors) {
+        for (unsigned char*& image : sector.cachedImage) {
+            if (image != nullptr) {
+                images.insert(image);
+                image = nullptr;
+            }
+        }
+    }
+    for (unsigned char* image : images) {
+        delete[] image;
     }
     ResetGameTables();
     delete world;
