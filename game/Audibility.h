@@ -38,10 +38,13 @@ struct FadeRamp {
     float& fadeOutElapsed;
 };
 
-// Advances the ramp by dt seconds and answers the fraction of the target that the current level
-// now is (0..1) with the branch it took in *step. The elapsed times cross over so that a fade
-// that turns round starts from the level it had reached. A fade time of 0 counts as run out.
-float AdvanceRamp(FadeRamp ramp, float dt, RampStep* step);
+// Advances the ramp by dt seconds and answers the branch it took; *ratio is the elapsed time
+// over the fade time of that branch (in-elapsed / fade-in time while fading in, out-elapsed /
+// fade-out time while fading out). The elapsed times cross over so that a fade that turns round
+// starts from the level it had reached. A fade time of 0 or less counts as run out.
+RampStep AdvanceRamp(FadeRamp ramp, float dt, float* ratio);
+// The level of a ramp step for a target: target, ratio x target, 0 or target - ratio x target.
+float RampLevel(RampStep step, float ratio, float target);
 
 // The sum of the three axis distances between two points.
 float AxisDistance(platform::scene::Vector3 a, platform::scene::Vector3 b);
@@ -88,6 +91,3 @@ constexpr int kBarrelOrganSilentSectors[] = {6, 7, 8, 9, 10, 11, 12, 43, 44, 45}
 constexpr float kPairRestLevel = 0.00001f;
 // Fades run only for radii above this (sector channels always fade).
 constexpr float kFadeRadius = 2.0f;
-
-// The scene camera, made by the scene set-up; the listener's place.
-extern platform::scene::Camera* MainCamera;

@@ -11,10 +11,6 @@
 
 #include "platform/scene/Math.h"
 
-namespace platform::scene {
-class World;
-}
-
 // Sets up the band once loading has finished; answers SetupBand's result.
 int InitBand();
 // Chooses the band size (rand() % 4: 0 and 1 give 3, 2 gives 4, 3 gives 5) when none is chosen
@@ -45,6 +41,3 @@ struct BandSpot {
 extern const BandSpot kBandSpots[kBandSpotCount];
 // Stage spots by collection index.
 extern const platform::scene::Vector3 kStageSpots[5];
-
-// The drawn scene; a collected marker is taken out of it.
-extern platform::scene::World* WalkWorld;

@@ -13,10 +13,6 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Math.h"
 
-namespace platform::scene {
-class World;
-}
-
 // --- Life and size ------------------------------------------------------------------------------
 
 // A camera with a frame, a colour raster and, withDepth, a depth raster, each a sub-raster
@@ -37,8 +33,10 @@ void PlaceCameraAtPlayer(float frameTime);
 // Clamps the matrix's position into WorldBox (copied from WalkWorld at the first call) and
 // answers it.
 platform::scene::Vector3* ClampToWorldBounds(platform::scene::Matrix* matrix);
-// The walk world's box as first taken: maximum x, y, z, then minimum x, y, z.
+// The walk world's box as first taken: maximum x, y, z, then minimum x, y, z; WorldBoxPending
+// is 1 until it has been taken.
 extern float WorldBox[6];
+extern int WorldBoxPending;
 
 // Mouse look: turns and tilts the player by -1.5 x the mouse deltas and puts the pointer back
 // at the window's centre.
@@ -102,7 +100,3 @@ const char* GetPresetViewName();
 // Parses one line of the file (unprintable characters dropped first) into view; false when the
 // line holds fewer than seven numbers. A missing name is left null. Shared with the fuzzer.
 bool ParsePresetViewLine(const char* line, PresetView* view);
-
-// The scene camera and the drawn scene, made by the scene set-up.
-extern platform::scene::Camera* MainCamera;
-extern platform::scene::World* WalkWorld;

@@ -28,9 +28,3 @@ constexpr float kStepInterval = 0.868f; // seconds between steps
 extern float LastStepTime;              // seconds
 extern int LeftStepNext;                // starts 0
 extern int RightStepNext;               // starts 1: the first step is a right-foot step
-
-// Read here, kept by the keyboard handler and the game frame: the walking-key and turning-key
-// flags, and the clock in seconds that the previous game update stored.
-extern int WalkKeyHeld;
-extern int TurnKeyHeld;
-extern float GameClockSeconds;

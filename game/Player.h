@@ -81,6 +81,9 @@ void DestroyPlayer(PlayerRecord* player);
 int PlacePlayerAtStart(PlayerRecord* player, int index);
 // Sets PlayerTilt and PlayerHeading from the matrix's at vector.
 void ComputeViewAngles(const platform::scene::Matrix& matrix);
+// The tilt (elevation) and heading (about the up axis from +z, positive towards +x) of a view
+// direction, in degrees, as ComputeViewAngles derives them.
+void ViewAnglesOf(platform::scene::Vector3 at, float* tilt, float* heading);
 // PlayerVelocity = (0, 0, 0).
 void ResetPlayerVelocity(PlayerRecord* player);
 // The position of the player frame's matrix, or null without a player or frame.
@@ -101,6 +104,3 @@ void PushSideways(PlayerRecord* player, float speed);
 void TurnOnce(PlayerRecord* player, float rate);
 void TiltOnce(PlayerRecord* player, float rate);
 void RequestJump(PlayerRecord* player);
-
-// The drawn scene, made by the scene set-up; start points are offsets from its origin.
-extern platform::scene::World* WalkWorld;

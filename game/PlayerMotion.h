@@ -46,15 +46,9 @@ extern int ContactTestsOn;        // 1: the wall and floor tests run; 0: only th
 extern int PlayerOnFloor;         // 1 when the last floor test found a floor
 extern float Gravity;             // units per second squared, downwards; the stairs rules set it
 extern int PreviousFloorMaterial; // the floor material the stairs rules remember
+extern int SectorFound;           // the sector the sector test found last; 0 until one is touched
 // Sphere tests run by MovePlayer since program start (the benchmarks read it).
 extern std::uint64_t PlayerCollisionTests;
-
-// The scene's worlds and the remark speaker, made by the scene set-up: the walls and floors
-// (material index = floor material), the sector volumes (material index = sector number), and
-// the speaker model on whose slot 0 the collision remarks play.
-extern platform::scene::World* CollisionWorld;
-extern platform::scene::World* SectorWorld;
-extern platform::scene::Clump* CollisionClump;
 
 // --- The operations -----------------------------------------------------------------------------
 

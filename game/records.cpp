@@ -25,6 +25,12 @@ int SourceFileSpare = 0;
 platform::scene::Camera* MainCamera = nullptr;
 platform::scene::World* WalkWorld = nullptr;
 platform::scene::Clump* CollisionClump = nullptr;
+platform::scene::World* CollisionWorld = nullptr;
+platform::scene::World* SectorWorld = nullptr;
+
+int WalkKeyHeld = 0;
+int TurnKeyHeld = 0;
+float GameClockSeconds = 0.0f;
 
 namespace {
 

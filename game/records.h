@@ -230,6 +230,14 @@ extern int SourceFileSpare;
 extern platform::scene::Camera* MainCamera;    // the eye and the listener
 extern platform::scene::World* WalkWorld;      // the drawn world; holds the design's speakers
 extern platform::scene::Clump* CollisionClump; // the speaker model; slot 0 holds the remarks
+extern platform::scene::World* CollisionWorld; // walls and floors; material index = floor material
+extern platform::scene::World* SectorWorld;    // sector volumes; material index = sector number
+
+// What the rules read of the keyboard handler and the game frame: the walking-key and
+// turning-key flags (0 or 1), and the clock in seconds that the previous game update stored.
+extern int WalkKeyHeld;
+extern int TurnKeyHeld;
+extern float GameClockSeconds;
 
 // --- Resets -------------------------------------------------------------------------------------
 

@@ -124,7 +124,9 @@ public:
         Base::Play(loop);
     }
     void Stop() override {
-        Recorder(this)->Record(this, "Stop");
+        if (!marking_) {
+            Recorder(this)->Record(this, "Stop");
+        }
         Base::Stop();
     }
     void SetVolume(float gain) override {
@@ -135,10 +137,16 @@ public:
         Recorder(this)->Record(this, "SetCurrentPosition " + std::to_string(positionBytes));
         Base::SetCurrentPosition(positionBytes);
     }
+    // The stop that marking makes is the engine's own, not the binding's.
     void MarkForDelete() override {
         Recorder(this)->Record(this, "MarkForDelete");
+        marking_ = true;
         Base::MarkForDelete();
+        marking_ = false;
     }
+
+private:
+    bool marking_ = false;
 };
 
 // Records the 3D operations too.
@@ -173,7 +181,11 @@ public:
     double GetTimeLeft() override { return 0.0; }
     bool IsStreaming() override { return false; }
     void* GetNativeBuffer() override { return nullptr; }
-    bool IsPlaying() override { return playing_; }
+    // As the device buffers: a committed play request counts as playing until it is applied.
+    bool IsPlaying() override {
+        const TLBufferParams committed = this->ReadCommitted();
+        return playing_ || (committed.play && committed.playChanged);
+    }
     void ApplyPlay(bool) override { playing_ = true; }
     void ApplyCurrentPosition(int) override {}
     void ApplyFrequency(int) override {}
