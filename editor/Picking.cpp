@@ -3,6 +3,7 @@
 #include "game/Camera.h"
 #include "game/SceneAssets.h"
 #include "game/SoundBinding.h"
+#include "game/records.h"
 #include "platform/scene/Render.h"
 
 #include <cstdint>

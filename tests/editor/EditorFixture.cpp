@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <set>
 
 namespace editortest {
 
@@ -55,19 +54,6 @@ void EditorTest::TearDown() {
             world->RemoveClump(clump);
             delete clump;
         }
-    }
-    // The sector images live as long as the program; a test frees its own.
-    std::set<unsigned char*> images;
-    for (SectorSettings& sector : Sectors) {
-        for (unsigned char*& image : sector.cachedImage) {
-            if (image != nullptr) {
-                images.insert(image);
-                image = nullptr;
-            }
-        }
-    }
-    for (unsigned char* image : images) {
-        delete[] image;
     }
     ResetGameTables();
     delete world;
