@@ -24,6 +24,8 @@ namespace {
 
 // 8-point text at 96 dots per inch.
 constexpr int kTextPixels = 11;
+// A label box of at least this height (dialog units) holds more than one line.
+constexpr int kWrappedLabelUnits = 16;
 
 // A control's widget and what its callbacks need.
 struct NativeControl {
@@ -190,7 +192,11 @@ Fl_Widget* MakeWidget(const ControlTemplate& control, NativeControl& native) {
     switch (control.kind) {
     case ControlKind::Label: {
         auto* label = new Fl_Box(box.x, box.y, box.width, box.height);
-        label->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
+        // From the box's corner. A box of one line keeps its text on that line: the 8-point
+        // text here runs a little wider than the font the boxes were made for, so a text may
+        // pass its box's end rather than be cut. Taller boxes wrap.
+        const bool oneLine = control.box.height < kWrappedLabelUnits;
+        label->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | (oneLine ? 0 : FL_ALIGN_WRAP));
         widget = label;
         break;
     }

@@ -3,6 +3,7 @@
 #include "platform/dialog/FltkBackend.h"
 #include "platform/window/Backend.h"
 #include "tests/platform/dialog/DialogScreens.h"
+#include "tests/platform/dialog/StepRunner.h"
 #include "tests/platform/scene/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 
 namespace platform::dialog {
 namespace {
+
+using dialogtest::Step;
+using dialogtest::StepRunner;
 
 namespace window = platform::window;
 
@@ -79,54 +83,6 @@ std::intptr_t AppProc(window::WindowHandle handle, window::MessageType type, std
     }
     return window::DefaultWindowProc(handle, type, wParam, lParam);
 }
-
-// One step of the user: what it does, and what must hold afterwards.
-struct Step {
-    const char* name;
-    std::function<void(const FltkBackend::Placement&)> act;
-    std::function<bool(DialogHandle)> done;
-};
-
-// Runs the steps from the app window's timer while the dialog is open: each acts once and has
-// two seconds of ticks to take effect.
-class StepRunner {
-public:
-    StepRunner(FltkBackend& backend, std::vector<Step> steps)
-        : backend_(backend), steps_(std::move(steps)) {}
-
-    void Tick() {
-        DialogHandle dialog = backend_.Showing();
-        FltkBackend::Placement placement;
-        if (dialog == nullptr || !FltkBackend::GetPlacement(dialog, &placement) ||
-            next_ >= steps_.size()) {
-            return;
-        }
-        Step& step = steps_[next_];
-        if (!acted_) {
-            acted_ = true;
-            waited_ = 0;
-            step.act(placement);
-            return;
-        }
-        if (step.done(dialog)) {
-            ++next_;
-            acted_ = false;
-            return;
-        }
-        if (++waited_ > 100) {
-            ADD_FAILURE() << "step did not take effect: " << step.name;
-            EndDialog(dialog, -2);
-        }
-    }
-    std::size_t Finished() const { return next_; }
-
-private:
-    FltkBackend& backend_;
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
-    bool acted_ = false;
-    int waited_ = 0;
-};
 
 int CentreX(const FltkBackend::Placement& p, const UnitBox& box) {
     return p.x + UnitsToPixelsX(box.x) + UnitsToPixelsX(box.width) / 2;
