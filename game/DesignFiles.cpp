@@ -545,8 +545,12 @@ void ReadPairRecord(LineReader& in, PairRecord& record) {
 }
 
 // Adds one voice of a pair; a name outside the data folder is refused with the box that names
-// a WAV file that could not be added (ruling R21). An empty wet name means no wet half.
+// a WAV file that could not be added (ruling R21). A voice without a dry WAV has no sound, and
+// an empty wet name means no wet half.
 void AddPairVoice(ps::Clump* clump, const char* dry, const char* wet, const char* voice) {
+    if (dry[0] == '\0') {
+        return;
+    }
     for (const char* wav : {dry, wet}) {
         if (wav[0] != '\0' && !IsDataFolderWavName(wav)) {
             char text[kLineChars + 128];

@@ -21,6 +21,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace ps = platform::scene;
 
@@ -84,6 +85,26 @@ std::unordered_map<const CTLBuffer*, BufferKind>& BufferKinds() {
 std::unordered_set<ps::Clump*>& SlotClumps() {
     static std::unordered_set<ps::Clump*> clumps;
     return clumps;
+}
+
+// Every sector-ambience image read, with the path it was read from. The sector records point
+// into these; they are freed only when the program ends.
+struct CachedImage {
+    std::string path;
+    std::unique_ptr<unsigned char[]> bytes;
+};
+std::vector<CachedImage>& CachedImages() {
+    static std::vector<CachedImage> images;
+    return images;
+}
+
+bool WasReadFrom(const unsigned char* image, const char* path) {
+    for (const CachedImage& cached : CachedImages()) {
+        if (cached.bytes.get() == image) {
+            return cached.path == path;
+        }
+    }
+    return false;
 }
 
 // Pair names are kept here for the life of the program: the engine keeps the pointer it is
@@ -246,11 +267,12 @@ unsigned char* ReadWaveImage(const char* path) {
 }
 
 // The cached image of the channel for the path: the first sector whose channel names it exactly
-// and holds an image.
+// and holds an image of that file (a channel renamed since keeps the image of its old file).
 unsigned char* FindCachedImage(int channel, const char* path) {
     for (const SectorSettings& sector : Sectors) {
         if (sector.cachedImage[channel] != nullptr &&
-            std::strcmp(sector.channelWav[channel], path) == 0) {
+            std::strcmp(sector.channelWav[channel], path) == 0 &&
+            WasReadFrom(sector.cachedImage[channel], path)) {
             return sector.cachedImage[channel];
         }
     }
@@ -300,6 +322,12 @@ int CheckPairFile(const char* path) {
 
 // --- Engine life --------------------------------------------------------------------------------
 
+void FillWaveNameTable() {
+    for (int index = 0; index < kWaveNameCount; ++index) {
+        std::snprintf(WaveNameTable[index], kWaveNameChars, "%s", kWaveNames[index]);
+    }
+}
+
 int StartSoundEngine() {
     if (SoundEngine != nullptr) {
         return kSlotDone;
@@ -316,9 +344,7 @@ int StartSoundEngine() {
         return kSlotNoEngine;
     }
     SoundEngine->CreateListener();
-    for (int index = 0; index < kWaveNameCount; ++index) {
-        std::snprintf(WaveNameTable[index], kWaveNameChars, "%s", kWaveNames[index]);
-    }
+    FillWaveNameTable();
     for (int index = 0; index < kTestedWaveNameCount; ++index) {
         if (!FileOpens(WaveNameTable[index])) {
             ShowBox(kMissingWaveText, WaveNameTable[index], kMissingWaveCaption);
@@ -656,24 +682,28 @@ int LoadSectorChannel(ps::Clump* clump, int channel, const char* wavPath) {
     if (wavPath == nullptr) {
         return kSlotCreateFailed;
     }
-    unsigned char* image = FindCachedImage(channel, wavPath);
-    std::unique_ptr<unsigned char[]> unkept;
-    if (image == nullptr) {
-        image = ReadWaveImage(wavPath);
-        if (image == nullptr) {
-            return kSlotCreateFailed;
-        }
-        if (SectorSettings* owner = SectorOfSpeaker(clump)) {
-            // Never freed while the program runs: other sectors naming the file share it.
-            owner->cachedImage[channel] = image;
-        } else {
-            // No sector keeps it; the buffer holds its own copy of the samples.
-            unkept.reset(image);
-        }
+    if (unsigned char* image = FindCachedImage(channel, wavPath)) {
+        StoreBuffer(*ref, SoundEngine->CTessaline::CreateBufferFromMemory(image, kPlainBufferFlags),
+                    BufferKind::Plain);
+        return *ref != nullptr ? kSlotDone : kSlotCreateFailed;
     }
-    StoreBuffer(*ref, SoundEngine->CTessaline::CreateBufferFromMemory(image, kPlainBufferFlags),
+    std::unique_ptr<unsigned char[]> image(ReadWaveImage(wavPath));
+    if (image == nullptr) {
+        return kSlotCreateFailed;
+    }
+    StoreBuffer(*ref,
+                SoundEngine->CTessaline::CreateBufferFromMemory(image.get(), kPlainBufferFlags),
                 BufferKind::Plain);
-    return *ref != nullptr ? kSlotDone : kSlotCreateFailed;
+    if (*ref == nullptr) {
+        return kSlotCreateFailed; // not a wave the engine reads: nothing is cached
+    }
+    // Kept while the program runs, so that other sectors naming the file share it. Without a
+    // sector to keep it, it goes: the buffer holds its own copy of the samples.
+    if (SectorSettings* owner = SectorOfSpeaker(clump)) {
+        owner->cachedImage[channel] = image.get();
+        CachedImages().push_back({wavPath, std::move(image)});
+    }
+    return kSlotDone;
 }
 
 // --- Slot operations: play and stop -------------------------------------------------------------

@@ -57,6 +57,8 @@ constexpr int kWaveNameCount = 28;
 constexpr int kWaveNameChars = 100;
 constexpr int kTestedWaveNameCount = 26;
 extern char WaveNameTable[kWaveNameCount][kWaveNameChars];
+// Fills WaveNameTable with its 28 entries (StartSoundEngine does it once the engine exists).
+void FillWaveNameTable();
 
 // The message box of a missing built-in WAV file: the text is formatted with the path.
 inline constexpr char kMissingWaveText[] = "The file '%s' was not found\n";
