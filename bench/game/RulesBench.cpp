@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ps = platform::scene;
@@ -121,7 +122,8 @@ void SetUpDesign() {
         } else {
             // A car the size of the demo's, standing in the street the player walks.
             scenebuilder::SceneBuilder body;
-            body.AddBox({-1.0f, 0.0f, -2.0f}, {1.0f, 1.5f, 2.0f}, 3, true);
+            std::string error;
+            body.Parse("clump\nbox -1 0 -2 1 1.5 2 3\n", &error);
             gClumps.emplace_back(body.MakeClump());
             car.clump = gClumps.back().get();
             car.clump->GetFrame()->GetMatrix().pos = {-3.0f + 2.0f * c, 0.0f, 6.0f * c};
