@@ -36,7 +36,6 @@ constexpr std::size_t kLineChars = 512;
 // The largest design file a reader opens. A full sector file with every text at its longest is
 // about 120 kB.
 constexpr long long kMaxDesignFileBytes = 16LL * 1024 * 1024;
-constexpr int kMatrixValues = 12;
 constexpr const char* kNullText = "(null)";
 
 // Copies text into a field of size characters, cut to fit and terminated.
