@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
 namespace platform::scene {
 namespace {
@@ -78,9 +78,9 @@ Sphere Atomic::GetWorldBoundingSphere() const {
         return bounds_;
     }
     Matrix world = frame_->GetWorldMatrix();
-    // The frame may scale; the longest axis bounds the radius.
-    float scale = std::max({Length(world.right), Length(world.up), Length(world.at)});
-    return {TransformPoint(bounds_.center, world), bounds_.radius * scale};
+    // The frame may scale, unequally and along turned axes: the largest stretch bounds the
+    // radius (the longest axis may be shorter).
+    return {TransformPoint(bounds_.center, world), bounds_.radius * LargestStretch(world)};
 }
 
 Clump::Clump() : frame_(new Frame) {
@@ -157,18 +157,17 @@ Clump* Clump::ForAllAtomics(AtomicCallback callback, void* data) {
 
 Clump* Clump::Clone() const {
     auto* copy = new Clump;
-    std::map<const Frame*, Frame*> frames;
-    // Copies the hierarchy below source into target, remembering which frame became which.
-    auto copyFrames = [&frames](const Frame* source, Frame* target, auto& self) -> void {
-        frames[source] = target;
-        target->GetMatrix() = source->GetMatrix();
-        for (const Frame* child : source->GetChildren()) {
-            auto* newChild = new Frame;
-            target->AddChild(newChild);
-            self(child, newChild, self);
+    // Parents come before their children, so each copy finds its parent's copy made.
+    std::unordered_map<const Frame*, Frame*> frames;
+    for (const Frame* source : Frame::HierarchyOrder(frame_)) {
+        Frame* target = copy->frame_;
+        if (source != frame_) {
+            target = new Frame;
+            frames.at(source->GetParent())->AddChild(target);
         }
-    };
-    copyFrames(frame_, copy->frame_, copyFrames);
+        target->GetMatrix() = source->GetMatrix();
+        frames[source] = target;
+    }
     for (const auto& atomic : atomics_) {
         auto* a = new Atomic(atomic->geometry_);
         a->flags_ = atomic->flags_;

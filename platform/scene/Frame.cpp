@@ -17,11 +17,36 @@ void Frame::DestroyHierarchy(Frame* root) {
     if (root == nullptr) {
         return;
     }
-    std::vector<Frame*> children = root->children_;
-    for (Frame* child : children) {
-        DestroyHierarchy(child);
+    if (root->parent_ != nullptr) {
+        root->parent_->RemoveChild(root);
     }
-    delete root;
+    // Every frame below goes too, so nobody needs to be taken out of its parent's list one by
+    // one (which costs the length of that list each time).
+    std::vector<const Frame*> frames = HierarchyOrder(root);
+    for (const Frame* f : frames) {
+        auto* frame = const_cast<Frame*>(f);
+        frame->parent_ = nullptr;
+        frame->children_.clear();
+    }
+    for (const Frame* f : frames) {
+        delete f;
+    }
+}
+
+std::vector<const Frame*> Frame::HierarchyOrder(const Frame* root) {
+    std::vector<const Frame*> order;
+    if (root == nullptr) {
+        return order;
+    }
+    std::vector<const Frame*> pending{root};
+    while (!pending.empty()) {
+        const Frame* frame = pending.back();
+        pending.pop_back();
+        order.push_back(frame);
+        // Last child first onto the stack, so that the first child comes out next.
+        pending.insert(pending.end(), frame->children_.rbegin(), frame->children_.rend());
+    }
+    return order;
 }
 
 Matrix Frame::GetWorldMatrix() const {

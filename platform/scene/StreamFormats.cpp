@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 namespace platform::scene {
 namespace {
@@ -262,6 +263,8 @@ bool ReadFrames(ByteReader list, std::uint32_t frameCount, Clump* clump,
     if (frameCount == 0 || !list.Chunk(kChunkStruct, &s) || !s.Has(frameCount, 52)) {
         return false;
     }
+    std::vector<std::uint32_t> depths;
+    depths.reserve(frameCount);
     for (std::uint32_t i = 0; i < frameCount; ++i) {
         Matrix m;
         m.right = s.Vec3();
@@ -270,6 +273,10 @@ bool ReadFrames(ByteReader list, std::uint32_t frameCount, Clump* clump,
         m.pos = s.Vec3();
         std::int32_t parent = s.I32();
         if (i == 0 ? parent != -1 : (parent < 0 || static_cast<std::uint32_t>(parent) >= i)) {
+            return false;
+        }
+        depths.push_back(i == 0 ? 0 : depths[static_cast<std::size_t>(parent)] + 1);
+        if (depths.back() > kMaxFrameDepth) {
             return false;
         }
         Frame* frame = i == 0 ? clump->GetFrame() : new Frame;
@@ -432,21 +439,14 @@ Clump* ReadClump(Stream* stream, std::uint32_t sizeBytes) {
 
 bool WriteClump(const Clump& clump, Stream* stream) {
     // Frames in hierarchy order, so that every parent comes before its children.
-    std::vector<const Frame*> frames;
-    auto collect = [&frames](const Frame* f, auto& self) -> void {
-        frames.push_back(f);
-        for (const Frame* child : f->GetChildren()) {
-            self(child, self);
-        }
-    };
-    collect(clump.GetFrame(), collect);
-    auto indexOf = [&frames](const Frame* f) -> std::int32_t {
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            if (frames[i] == f) {
-                return static_cast<std::int32_t>(i);
-            }
-        }
-        return 0;
+    const std::vector<const Frame*> frames = Frame::HierarchyOrder(clump.GetFrame());
+    std::unordered_map<const Frame*, std::int32_t> indexes;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        indexes.emplace(frames[i], static_cast<std::int32_t>(i));
+    }
+    auto indexOf = [&indexes](const Frame* f) -> std::int32_t {
+        auto it = indexes.find(f);
+        return it != indexes.end() ? it->second : 0;
     };
     ByteWriter body;
     ByteWriter s;

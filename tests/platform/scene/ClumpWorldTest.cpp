@@ -1,4 +1,5 @@
 #include "platform/scene/Clump.h"
+#include "platform/scene/Stream.h"
 #include "platform/scene/World.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,70 @@ TEST(ClumpTest, CloneCopiesFramesAndSharesGeometry) {
     // Moving the clone leaves the original where it was.
     clone->GetFrame()->Translate({1, 0, 0}, ps::CombineOp::Postcombine);
     EXPECT_FLOAT_EQ(a->GetFrame()->GetWorldMatrix().pos.x, 5.0f);
+}
+
+// How many frames deep the hierarchy runs below frame, following first children.
+std::size_t FirstChildDepth(const ps::Frame* frame) {
+    std::size_t depth = 0;
+    for (; !frame->GetChildren().empty(); frame = frame->GetChildren()[0]) {
+        ++depth;
+    }
+    return depth;
+}
+
+// A chain far deeper than a call stack holds, with an atomic at its end, goes through every
+// walk of a hierarchy: clone, write, world matrix, delete.
+TEST(ClumpTest, AChainDeeperThanTheStackIsClonedWrittenAndDeleted) {
+    constexpr std::size_t kDepth = 300000;
+    auto clump = std::make_unique<ps::Clump>();
+    ps::Frame* end = clump->GetFrame();
+    for (std::size_t i = 0; i < kDepth; ++i) {
+        auto* next = new ps::Frame;
+        next->Translate({0, 0, 1}, ps::CombineOp::Replace);
+        end->AddChild(next);
+        end = next;
+    }
+    auto* atomic = new ps::Atomic(Triangle(0));
+    atomic->SetFrame(end);
+    clump->AddAtomic(atomic);
+
+    std::unique_ptr<ps::Clump> clone(clump->Clone());
+    EXPECT_EQ(FirstChildDepth(clone->GetFrame()), kDepth);
+    ASSERT_EQ(clone->GetAtomics().size(), 1u);
+    EXPECT_EQ(clone->GetAtomics()[0]->GetFrame()->GetWorldMatrix().pos.z,
+              static_cast<float>(kDepth));
+    EXPECT_EQ(ps::Frame::HierarchyOrder(clone->GetFrame()).size(), kDepth + 1);
+
+    std::vector<std::uint8_t> bytes;
+    ps::Stream* out = ps::Stream::OpenMemoryWrite(&bytes);
+    EXPECT_TRUE(ps::WriteClump(*clump, out));
+    ps::Stream::Close(out);
+    EXPECT_GT(bytes.size(), kDepth * 52);
+    ps::Stream* in = ps::Stream::OpenMemory(bytes.data(), bytes.size());
+    EXPECT_EQ(ps::ReadClumpFromStream(in), nullptr) << "deeper than the reader takes";
+    ps::Stream::Close(in);
+    clump.reset();
+    clone.reset();
+}
+
+TEST(FrameTest, HierarchyOrderPutsParentsFirstAndKeepsTheChildrensOrder) {
+    // root -> a -> (a1, a2), root -> b
+    ps::Frame root;
+    auto* a = new ps::Frame;
+    auto* a1 = new ps::Frame;
+    auto* a2 = new ps::Frame;
+    auto* b = new ps::Frame;
+    root.AddChild(a);
+    root.AddChild(b);
+    a->AddChild(a1);
+    a->AddChild(a2);
+    EXPECT_EQ(ps::Frame::HierarchyOrder(&root),
+              (std::vector<const ps::Frame*>{&root, a, a1, a2, b}));
+    // Destroying a part of the hierarchy takes it out of its parent.
+    ps::Frame::DestroyHierarchy(a);
+    EXPECT_EQ(ps::Frame::HierarchyOrder(&root), (std::vector<const ps::Frame*>{&root, b}));
+    EXPECT_TRUE(ps::Frame::HierarchyOrder(nullptr).empty());
+    delete b;
 }
 
 TEST(ClumpTest, ForAllAtomicsStopsWhenTheCallbackAnswersNull) {

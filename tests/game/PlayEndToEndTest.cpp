@@ -1,0 +1,320 @@
+// The game as a player meets it: umvcore started from the build's install folder (the real data
+// set beside it) on a private X display, its sound going through SDL's dummy driver into a WAV
+// capture, driven by real key events from xdotool. The test sees the screen by reading the
+// game's window back and hears the capture by cross-correlation with the prompts' own files.
+
+#include "platform/scene/Texture.h"
+#include "tests/game/HeardSignal.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+// After gtest: Xlib defines None and Status as macros.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const fs::path kInstallFolder = UMV_INSTALL_FOLDER;
+
+// Child processes of the test, started with an argument vector and reaped by the test.
+pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& folder,
+            const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.emplace_back(*entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> copy(arguments);
+    std::vector<char*> argv;
+    for (std::string& argument : copy) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!folder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    }
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Runs xdotool to its end.
+bool Xdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t pid = Spawn(argv, {}, {});
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+platform::scene::Image ReadPicture(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                    std::istreambuf_iterator<char>());
+    platform::scene::Image image;
+    platform::scene::DecodePng(bytes.data(), bytes.size(), &image);
+    return image;
+}
+
+// What the game's window shows, as RGB bytes of its 640 x 480 client area.
+struct Screen {
+    std::vector<std::uint8_t> rgb;
+};
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+// The mean difference per channel between the screen and a picture stretched over it, taken on
+// a grid of points inside the overlay's cells; 255 means nothing alike.
+double Difference(const Screen& screen, const platform::scene::Image& picture) {
+    if (screen.rgb.empty() || picture.width == 0) {
+        return 255.0;
+    }
+    double sum = 0.0;
+    int count = 0;
+    for (int y = 12; y < kHeight; y += 24) {
+        for (int x = 16; x < kWidth; x += 32) {
+            const int px = x * picture.width / kWidth;
+            const int py = y * picture.height / kHeight;
+            const std::uint8_t* p =
+                &picture.pixels[static_cast<std::size_t>((py * picture.width + px) * 4)];
+            const std::uint8_t* s = &screen.rgb[static_cast<std::size_t>((y * kWidth + x) * 3)];
+            for (int c = 0; c < 3; ++c) {
+                sum += std::abs(static_cast<int>(p[c]) - static_cast<int>(s[c]));
+                ++count;
+            }
+        }
+    }
+    return sum / count;
+}
+
+class GameWindow {
+public:
+    GameWindow() : display_(XOpenDisplay(nullptr)) {}
+    ~GameWindow() {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
+    }
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // The client area of the top-level window whose title starts as the game's do; nothing
+    // while there is none.
+    std::optional<Screen> Grab() {
+        if (display_ == nullptr) {
+            return std::nullopt;
+        }
+        const Window window = Find(DefaultRootWindow(display_));
+        if (window == 0) {
+            return std::nullopt;
+        }
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
+            attributes.map_state != IsViewable || attributes.width < kWidth ||
+            attributes.height < kHeight) {
+            return std::nullopt;
+        }
+        XImage* image = XGetImage(display_, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return std::nullopt;
+        }
+        Screen screen;
+        screen.rgb.resize(kWidth * kHeight * 3);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                std::uint8_t* out = &screen.rgb[static_cast<std::size_t>((y * kWidth + x) * 3)];
+                out[0] = static_cast<std::uint8_t>((pixel & image->red_mask) >> 16);
+                out[1] = static_cast<std::uint8_t>((pixel & image->green_mask) >> 8);
+                out[2] = static_cast<std::uint8_t>(pixel & image->blue_mask);
+            }
+        }
+        XDestroyImage(image);
+        return screen;
+    }
+
+private:
+    Window Find(Window parent) {
+        Window root = 0;
+        Window parentOut = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, parent, &root, &parentOut, &children, &count) == 0) {
+            return 0;
+        }
+        Window found = 0;
+        for (unsigned i = 0; i < count && found == 0; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
+                const std::string title(name);
+                if (title.rfind("Loading", 0) == 0 || title.rfind("Material", 0) == 0) {
+                    found = children[i];
+                }
+                XFree(name);
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    Display* display_;
+};
+
+double Seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+class PlayEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch = fs::temp_directory_path() / ("umv_play_" + std::to_string(getpid()));
+        fs::create_directories(scratch / "config");
+        capture = scratch / "heard.wav";
+    }
+    void TearDown() override {
+        if (game > 0) {
+            kill(game, SIGKILL);
+            waitpid(game, nullptr, 0);
+        }
+        fs::remove_all(scratch);
+    }
+
+    // Waits up to timeout for the game to end; its exit status, or nothing.
+    std::optional<int> WaitForExit(double timeoutSeconds) {
+        const auto until = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
+        while (Clock::now() < until) {
+            int status = 0;
+            if (waitpid(game, &status, WNOHANG) == game) {
+                game = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+
+    bool PressKey(const std::string& key) {
+        return Xdotool({"search", "--sync", "--limit", "1", "--name", "^(Loading|Material)",
+                        "windowfocus", "--sync", "%1", "key", "--clearmodifiers", key});
+    }
+
+    fs::path scratch;
+    fs::path capture;
+    pid_t game = -1;
+};
+
+TEST_F(PlayEndToEndTest, TheGameSpeaksShowsLogoAndTitlePlaysOnEnterAndQuitsOnThreeEscapes) {
+    ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
+    ASSERT_TRUE(fs::exists(kInstallFolder / "umvcore"));
+    ASSERT_TRUE(fs::exists(kInstallFolder / "UMV")) << "the data set is missing";
+    const platform::scene::Image logo = ReadPicture(kInstallFolder / "UMV" / "sorvana2.png");
+    const platform::scene::Image title = ReadPicture(kInstallFolder / "UMV" / "umbrivane2.png");
+    ASSERT_GT(logo.width, 0);
+    ASSERT_GT(title.width, 0);
+    ASSERT_GT(Difference(Screen{std::vector<std::uint8_t>(kWidth * kHeight * 3, 0)}, logo), 20.0)
+        << "the logo must be told from a black screen";
+
+    game = Spawn({(kInstallFolder / "umvcore").string(), "umbra"}, kInstallFolder,
+                 {"SDL_AUDIODRIVER=dummy", "UMV_SOUND_CAPTURE=" + capture.string(),
+                  "XDG_CONFIG_HOME=" + (scratch / "config").string()});
+    ASSERT_GT(game, 0);
+    GameWindow window;
+
+    // Loading: the logo wipes in, and some 20 counted seconds later the title replaces it.
+    const auto started = Clock::now();
+    std::optional<Clock::time_point> logoSeen;
+    std::optional<Clock::time_point> titleSeen;
+    while (!titleSeen && Clock::now() - started < std::chrono::seconds(90)) {
+        ASSERT_FALSE(WaitForExit(0.0)) << "the game ended while loading";
+        if (std::optional<Screen> screen = window.Grab()) {
+            if (!logoSeen && Difference(*screen, logo) < 12.0) {
+                logoSeen = Clock::now();
+            }
+            if (logoSeen && Difference(*screen, title) < 12.0) {
+                titleSeen = Clock::now();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(logoSeen) << "the logo was never on screen";
+    ASSERT_TRUE(titleSeen) << "the title never followed the logo";
+    EXPECT_GT(Seconds(*titleSeen - *logoSeen), 15.0) << "the design loads behind the logo";
+
+    // Enter is refused while "start02.wav" plays; once it has ended the title wipes out and the
+    // scene is drawn.
+    bool playing = false;
+    const auto menuStarted = Clock::now();
+    while (!playing && Clock::now() - menuStarted < std::chrono::seconds(30)) {
+        ASSERT_TRUE(PressKey("Return"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        if (std::optional<Screen> screen = window.Grab()) {
+            playing = Difference(*screen, title) > 30.0 && Difference(*screen, logo) > 30.0;
+        }
+    }
+    ASSERT_TRUE(playing) << "Enter never started play";
+
+    // Esc pauses, Esc goes back to the title, Esc quits about three seconds later.
+    ASSERT_TRUE(PressKey("Escape"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(PressKey("Escape"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(PressKey("Escape"));
+    const auto quit = Clock::now();
+    const std::optional<int> status = WaitForExit(10.0);
+    ASSERT_TRUE(status) << "the game did not end after the third Esc";
+    EXPECT_EQ(*status, 0);
+    const double quitSeconds = Seconds(Clock::now() - quit);
+    EXPECT_GT(quitSeconds, 1.5);
+    EXPECT_LT(quitSeconds, 4.5);
+
+    // The intro prompt was heard, early on.
+    const heard::Sound recording = heard::ReadWav(capture.string());
+    const heard::Sound intro =
+        heard::ReadWav((kInstallFolder / "UMV/Wave/speak/keypress/intro01.wav").string());
+    ASSERT_EQ(recording.rateHz, 22050);
+    ASSERT_EQ(intro.rateHz, 22050);
+    ASSERT_FALSE(intro.samples.empty());
+    // The first 20 s hold the loading, and the intro starts at once.
+    std::vector<double> loading(recording.samples.begin(),
+                                recording.samples.begin() +
+                                    static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                        recording.samples.size(), 22050 * 20)));
+    const heard::Match match = heard::Find(loading, intro.samples);
+    EXPECT_GT(match.correlation, 0.9);
+    EXPECT_LT(match.offset, 22050u * 3) << "the intro is spoken at once";
+}
+
+} // namespace
