@@ -36,7 +36,6 @@ constexpr std::size_t kLineChars = 512;
 // The largest design file a reader opens. A full sector file with every text at its longest is
 // about 120 kB.
 constexpr long long kMaxDesignFileBytes = 16LL * 1024 * 1024;
-constexpr int kMatrixValues = 12;
 constexpr const char* kNullText = "(null)";
 
 // Copies text into a field of size characters, cut to fit and terminated.
@@ -545,8 +544,12 @@ void ReadPairRecord(LineReader& in, PairRecord& record) {
 }
 
 // Adds one voice of a pair; a name outside the data folder is refused with the box that names
-// a WAV file that could not be added (ruling R21). An empty wet name means no wet half.
+// a WAV file that could not be added (ruling R21). A voice without a dry WAV has no sound, and
+// an empty wet name means no wet half.
 void AddPairVoice(ps::Clump* clump, const char* dry, const char* wet, const char* voice) {
+    if (dry[0] == '\0') {
+        return;
+    }
     for (const char* wav : {dry, wet}) {
         if (wav[0] != '\0' && !IsDataFolderWavName(wav)) {
             char text[kLineChars + 128];

@@ -78,9 +78,9 @@ Sphere Atomic::GetWorldBoundingSphere() const {
         return bounds_;
     }
     Matrix world = frame_->GetWorldMatrix();
-    // The frame may scale; the longest axis bounds the radius.
-    float scale = std::max({Length(world.right), Length(world.up), Length(world.at)});
-    return {TransformPoint(bounds_.center, world), bounds_.radius * scale};
+    // The frame may scale, unequally and along turned axes: the largest stretch bounds the
+    // radius (the longest axis may be shorter).
+    return {TransformPoint(bounds_.center, world), bounds_.radius * LargestStretch(world)};
 }
 
 Clump::Clump() : frame_(new Frame) {

@@ -5,7 +5,7 @@
 
 #include "platform/scene/Texture.h"
 #include "tests/game/HeardSignal.h"
-#include "tests/platform/scene/XvfbDisplay.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 // After gtest: Xlib defines None and Status as macros.
@@ -231,14 +231,13 @@ protected:
                         "windowfocus", "--sync", "%1", "key", "--clearmodifiers", key});
     }
 
-    scenetest::XvfbDisplay display;
     fs::path scratch;
     fs::path capture;
     pid_t game = -1;
 };
 
 TEST_F(PlayEndToEndTest, TheGameSpeaksShowsLogoAndTitlePlaysOnEnterAndQuitsOnThreeEscapes) {
-    ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
+    ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
     ASSERT_TRUE(fs::exists(kInstallFolder / "umvcore"));
     ASSERT_TRUE(fs::exists(kInstallFolder / "UMV")) << "the data set is missing";
     const platform::scene::Image logo = ReadPicture(kInstallFolder / "UMV" / "sorvana2.png");

@@ -22,6 +22,7 @@ using soundtest::kBrokenWav;
 using soundtest::kMissingWav;
 using soundtest::kMonoWav;
 using soundtest::kStereoWav;
+using soundtest::PairBox;
 
 namespace {
 
@@ -79,12 +80,6 @@ int WithoutEngine(const std::function<int()>& operation) {
     const int code = operation();
     SoundEngine = engine;
     return code;
-}
-
-std::string PairBox(const char* path) {
-    char text[256];
-    std::snprintf(text, sizeof text, kWavePairFailedText, path);
-    return std::string(kWavePairFailedCaption) + " | " + text;
 }
 
 struct CodeCase {
@@ -607,7 +602,6 @@ TEST_F(SoundBindingTest, ReadSourceDistanceCopiesTheBuffersDistancesIntoTheRecor
     EXPECT_EQ(SoundSources[5].rollOff, 0.75f);
     EXPECT_EQ(ReadSourceDistance(40, 2), kSlotBadIndex);
     EXPECT_EQ(ReadSourceDistance(5, 3), kSlotEmpty);
-    SoundSources[5] = SoundSource{};
 }
 
 TEST_F(SoundBindingTest, ClonesAndDestroyedClumps) {
@@ -690,9 +684,6 @@ protected:
     void TearDown() override {
         for (auto& speaker : speakers_) {
             speaker.reset();
-        }
-        for (SectorSettings& sector : Sectors) {
-            sector = SectorSettings{};
         }
         RecordingEngineTest::TearDown();
     }

@@ -100,8 +100,13 @@ private:
     std::map<std::string, int> counts_;
 };
 
-// Installs a recording engine as SoundEngine, with the slots registered, for one test; puts
-// everything back afterwards and checks that no message box was left unread.
+// Empties the sound tables and the loose values they use, as at program start but with every
+// sound source out of use (max distance -1).
+void ClearSoundTables();
+
+// Installs a recording engine as SoundEngine, with the slots registered and the sound tables
+// cleared, for one test; clears and puts everything back afterwards and checks that no message
+// box was left unread.
 class RecordingEngineTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -131,6 +136,8 @@ void RegisterSlotsOnce();
 
 // Makes the window system's scripted backend the one in use, so that message boxes are recorded.
 void UseBoxRecorder();
+// The box that names a WAV file a pair could not take, as "caption | text".
+std::string PairBox(const char* path);
 // The message boxes shown since the last call, as "caption | text"; clears the record.
 std::vector<std::string> TakeBoxes();
 

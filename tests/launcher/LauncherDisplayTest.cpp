@@ -4,7 +4,7 @@
 
 #include "platform/system/Shell.h"
 #include "tests/platform/media/TestVideo.h"
-#include "tests/platform/scene/XvfbDisplay.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +157,7 @@ protected:
     }
     void SleepUntil(Clock::time_point when) { std::this_thread::sleep_until(when); }
 
-    scenetest::XvfbDisplay display;
+    testsupport::XvfbDisplay& display = testsupport::XvfbDisplay::Shared();
     Display* x = nullptr;
     fs::path root;
     fs::path install;

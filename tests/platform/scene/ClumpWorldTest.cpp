@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -33,9 +34,12 @@ std::shared_ptr<ps::Geometry> Triangle(float x) {
     return g;
 }
 
+// The registry lives for the whole program: each test registers under ids of its own, once, so
+// that the tests hold in any order and when repeated in one process.
 TEST(ClumpPluginTest, ExtensionsGetDistinctOffsetsAndRunTheirCallbacks) {
-    int first = ps::RegisterClumpPlugin(4, 0x7001, CountingConstructor, CountingDestructor);
-    int second = ps::RegisterClumpPlugin(40, 0x7002, nullptr, nullptr);
+    static const int first =
+        ps::RegisterClumpPlugin(4, 0x7001, CountingConstructor, CountingDestructor);
+    static const int second = ps::RegisterClumpPlugin(40, 0x7002, nullptr, nullptr);
     ASSERT_GT(first, 0);
     ASSERT_GT(second, first + 3) << "the second extension must not overlap the first";
     EXPECT_EQ(ps::RegisterClumpPlugin(4, 0x7001, nullptr, nullptr), -1) << "id taken";
@@ -64,28 +68,32 @@ TEST(ClumpPluginTest, ExtensionsGetDistinctOffsetsAndRunTheirCallbacks) {
     EXPECT_EQ(gDestructed, destructed + 2);
 }
 
-int gLateConstructed = 0;
-int gLateDestructed = 0;
+// Constructor and destructor calls by the extension's offset.
+std::map<int, int> gLateConstructed;
+std::map<int, int> gLateDestructed;
 
 TEST(ClumpPluginTest, ClumpsMadeBeforeARegistrationCarryNoDataForIt) {
-    auto construct = [](ps::Clump* clump, int, int) {
-        ++gLateConstructed;
+    auto construct = [](ps::Clump* clump, int offset, int) {
+        ++gLateConstructed[offset];
         return clump;
     };
-    auto destruct = [](ps::Clump* clump, int, int) {
-        ++gLateDestructed;
+    auto destruct = [](ps::Clump* clump, int offset, int) {
+        ++gLateDestructed[offset];
         return clump;
     };
+    // A new id on every run, so that the registration always comes after the first clump.
+    static std::uint32_t nextId = 0x7101;
+    int offset = -1;
     {
         ps::Clump before;
-        int offset = ps::RegisterClumpPlugin(8, 0x7101, construct, destruct);
+        offset = ps::RegisterClumpPlugin(8, nextId++, construct, destruct);
         ASSERT_GT(offset, 0);
         EXPECT_EQ(before.PluginData(offset), nullptr);
         ps::Clump after;
         EXPECT_NE(after.PluginData(offset), nullptr);
     }
-    EXPECT_EQ(gLateConstructed, 1) << "no constructor for a clump that has no room";
-    EXPECT_EQ(gLateDestructed, 1);
+    EXPECT_EQ(gLateConstructed[offset], 1) << "no constructor for a clump that has no room";
+    EXPECT_EQ(gLateDestructed[offset], 1);
 }
 
 TEST(ClumpTest, CloneCopiesFramesAndSharesGeometry) {

@@ -192,18 +192,22 @@ TEST(StreamTest, FindChunkSkipsOtherChunks) {
     EXPECT_EQ((ReadBack<ps::Clump>(bytes, ps::ReadClumpFromStream)), nullptr) << "no clump chunk";
 }
 
-// Every cut of a valid stream, and every single-byte change of its headers, is refused or read
-// without touching memory outside the data (the sanitizer builds watch that).
-TEST(StreamTest, DamagedStreamsAreRefused) {
+// The stream of a box clump whose tag extension holds "xyz".
+std::vector<std::uint8_t> TaggedBoxBytes() {
     RegisterTag();
-    auto world = SampleWorld();
-    auto worldBytes = Written([&](ps::Stream* s) { return ps::WriteWorld(*world, s); });
     scenebuilder::SceneBuilder builder;
     std::string error;
-    ASSERT_TRUE(builder.Parse("clump\nbox 0 0 0 1 1 1 0\n", &error));
+    EXPECT_TRUE(builder.Parse("clump\nbox 0 0 0 1 1 1 0\n", &error)) << error;
     std::unique_ptr<ps::Clump> clump(builder.MakeClump());
     std::memcpy(clump->PluginData(gTagOffset), "xyz", 3);
-    auto clumpBytes = Written([&](ps::Stream* s) { return ps::WriteClump(*clump, s); });
+    return Written([&](ps::Stream* s) { return ps::WriteClump(*clump, s); });
+}
+
+// Every cut of a valid stream is refused, and so is a chunk size beyond the data.
+TEST(StreamTest, DamagedStreamsAreRefused) {
+    auto world = SampleWorld();
+    auto worldBytes = Written([&](ps::Stream* s) { return ps::WriteWorld(*world, s); });
+    auto clumpBytes = TaggedBoxBytes();
 
     for (std::size_t cut = 0; cut < worldBytes.size(); ++cut) {
         std::vector<std::uint8_t> part(worldBytes.begin(), worldBytes.begin() + cut);
@@ -212,13 +216,6 @@ TEST(StreamTest, DamagedStreamsAreRefused) {
     for (std::size_t cut = 0; cut < clumpBytes.size(); ++cut) {
         std::vector<std::uint8_t> part(clumpBytes.begin(), clumpBytes.begin() + cut);
         EXPECT_EQ((ReadBack<ps::Clump>(part, ps::ReadClumpFromStream)), nullptr) << cut;
-    }
-    for (std::size_t i = 0; i < clumpBytes.size(); ++i) {
-        for (std::uint8_t value : {0x00, 0x7F, 0xFF}) {
-            std::vector<std::uint8_t> changed = clumpBytes;
-            changed[i] = value;
-            ReadBack<ps::Clump>(changed, ps::ReadClumpFromStream);
-        }
     }
     // A chunk size far beyond the data allocates nothing and is refused.
     std::vector<std::uint8_t> huge = worldBytes;
@@ -233,6 +230,19 @@ TEST(StreamTest, DamagedStreamsAreRefused) {
     huge[6] = 0xFF;
     huge[7] = 0x7F;
     EXPECT_EQ((ReadBack<ps::World>(huge, ps::ReadWorldFromStream)), nullptr);
+}
+
+// Whatever a changed byte makes of a clump stream, it is refused or read without touching memory
+// outside the data: nothing to assert here, the sanitizer builds watch it.
+TEST(StreamTest, ChangedClumpBytesStayInsideTheData_SanitizerCheck) {
+    auto clumpBytes = TaggedBoxBytes();
+    for (std::size_t i = 0; i < clumpBytes.size(); ++i) {
+        for (std::uint8_t value : {0x00, 0x7F, 0xFF}) {
+            std::vector<std::uint8_t> changed = clumpBytes;
+            changed[i] = value;
+            ReadBack<ps::Clump>(changed, ps::ReadClumpFromStream);
+        }
+    }
 }
 
 TEST(StreamTest, VerticesThatAreNotNumbersAreRefused) {
