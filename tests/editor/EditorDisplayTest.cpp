@@ -21,7 +21,7 @@
 #include "tests/game/SoundTestSupport.h"
 #include "tests/platform/dialog/DialogScreens.h"
 #include "tests/platform/dialog/StepRunner.h"
-#include "tests/platform/scene/XvfbDisplay.h"
+#include "tests/support/XvfbDisplay.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
 #include <gtest/gtest.h>
@@ -121,18 +121,9 @@ struct DialogCase {
 
 class EditorDisplayTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        artefacts = fs::current_path() / "artefacts" / "dialogs";
-        display = new scenetest::XvfbDisplay();
-    }
-    static void TearDownTestSuite() {
-        delete display;
-        display = nullptr;
-    }
+    static void SetUpTestSuite() { artefacts = fs::current_path() / "artefacts" / "dialogs"; }
     void SetUp() override {
-        if (!display->Ready()) {
-            GTEST_SKIP() << "Xvfb did not start";
-        }
+        ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
         data = std::make_unique<soundtest::DataFolder>();
         data->WithBuiltInWaves();
         for (const char* name : {"UMV\\Wave\\EA\\dry.wav", "UMV\\Wave\\sector\\rain.wav"}) {
@@ -242,14 +233,12 @@ protected:
         c.after();
     }
 
-    static scenetest::XvfbDisplay* display;
     static fs::path artefacts;
     std::unique_ptr<soundtest::DataFolder> data;
     std::unique_ptr<soundtest::DummyAudio> audio;
     ps::World* world = nullptr;
     dialog::FltkBackend* fltk = nullptr;
 };
-scenetest::XvfbDisplay* EditorDisplayTest::display = nullptr;
 fs::path EditorDisplayTest::artefacts;
 
 auto Done = [](dialog::DialogHandle) { return false; }; // the step ends the dialog

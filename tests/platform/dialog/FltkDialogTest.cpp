@@ -4,7 +4,7 @@
 #include "platform/window/Backend.h"
 #include "tests/platform/dialog/DialogScreens.h"
 #include "tests/platform/dialog/StepRunner.h"
-#include "tests/platform/scene/XvfbDisplay.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -101,15 +101,8 @@ const UnitBox& BoxOf(int id) {
 
 class FltkDialogTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { display = new scenetest::XvfbDisplay(); }
-    static void TearDownTestSuite() {
-        delete display;
-        display = nullptr;
-    }
     void SetUp() override {
-        if (!display->Ready()) {
-            GTEST_SKIP() << "Xvfb did not start";
-        }
+        ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
         gHeard.clear();
         gTicks = 0;
         window::SetBackend(nullptr);
@@ -128,11 +121,9 @@ protected:
         window::SetBackend(nullptr);
     }
 
-    static scenetest::XvfbDisplay* display;
     window::WindowHandle app = nullptr;
     FltkBackend* fltk = nullptr;
 };
-scenetest::XvfbDisplay* FltkDialogTest::display = nullptr;
 
 TEST_F(FltkDialogTest, ShowsItsTemplateAndReactsToRealInputWhileTheAppTimerRuns) {
     dialogtest::Screen shot;
