@@ -10,8 +10,11 @@ endif()
 install(FILES ${CMAKE_SOURCE_DIR}/resources/Umbrivane.png DESTINATION .)
 # The data folder and the intro video, which the build makes in its mirror of the install
 # folder. The launcher looks for the video in its current folder, the install folder.
-install(DIRECTORY ${UMV_INSTALL_DIR}/UMV DESTINATION . OPTIONAL)
-install(FILES ${UMV_INSTALL_DIR}/rwpwr.mpg DESTINATION . OPTIONAL)
+# Where the data folder's own CMakeLists installs them, they are not installed twice.
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/data/CMakeLists.txt)
+    install(DIRECTORY ${UMV_INSTALL_DIR}/UMV DESTINATION . OPTIONAL)
+    install(FILES ${UMV_INSTALL_DIR}/rwpwr.mpg DESTINATION . OPTIONAL)
+endif()
 
 # Remove.manifest: every file the install put down, relative to the install folder, so that the
 # uninstaller takes away exactly these.
