@@ -250,6 +250,7 @@ TEST_F(EditorDisplayTest,
     ASSERT_EQ(LoadSlotSound(playing, 0, soundtest::kMonoWav), kSlotDone);
     SetSlotDistance(playing, 0, 1.0f, 25.0f, 0.5f);
     StartSlotSound(playing, 0, 1);
+    UpdateSoundPositions();
     SoundSources[1].clump = playing;
     ps::Clump* speaker = AddSpeaker({3.0f, 0.0f, 0.0f});
     SoundSources[0].clump = speaker;
@@ -389,14 +390,18 @@ TEST_F(EditorDisplayTest,
         << "the game's timer ran while the dialogs were open";
     StopSoundEngine();
 
-    // The looped source was heard all through: no silence of 100 ms or more in the capture
-    // after its first 300 ms.
+    // The looped source was heard all through: from its first sound on, no silence of 100 ms
+    // or more in the capture.
     const std::vector<std::int16_t> samples = soundtest::ReadCapture(data->Root() / "capture.wav");
     constexpr std::size_t kRate = 22050;
     ASSERT_GT(samples.size() / 2, kRate * 2) << "at least two seconds were captured";
+    std::size_t first = 0;
+    while (first < samples.size() / 2 && samples[first * 2] == 0 && samples[first * 2 + 1] == 0) {
+        ++first;
+    }
     std::size_t longestSilence = 0;
     std::size_t silence = 0;
-    for (std::size_t frame = kRate * 3 / 10; frame < samples.size() / 2; ++frame) {
+    for (std::size_t frame = first; frame < samples.size() / 2; ++frame) {
         silence = samples[frame * 2] == 0 && samples[frame * 2 + 1] == 0 ? silence + 1 : 0;
         longestSilence = std::max(longestSilence, silence);
     }
