@@ -36,6 +36,23 @@ constexpr PairList kPairLists[] = {
     {kPairDry2List, &ReverbPair::voice2DryWav},
 };
 
+// Each voice's trackbars and the record fields they set.
+struct PairVoice {
+    const char* name;
+    int max2D;
+    int max3D;
+    int diffuse;
+    float ReverbPair::*max2DValue;
+    float ReverbPair::*max3DValue;
+    float ReverbPair::*ratio;
+};
+constexpr PairVoice kPairVoices[] = {
+    {"1", kPairMax2D1, kPairMax3D1, kPairDiffuse1, &ReverbPair::voice1Max2D,
+     &ReverbPair::voice1Max3D, &ReverbPair::voice1DiffuseRatio},
+    {"2", kPairMax2D2, kPairMax3D2, kPairDiffuse2, &ReverbPair::voice2Max2D,
+     &ReverbPair::voice2Max3D, &ReverbPair::voice2DiffuseRatio},
+};
+
 void ShowSetUpPair(dialog::DialogHandle d, const ReverbPair& pair) {
     const struct {
         int control;
@@ -235,39 +252,27 @@ std::intptr_t ReverbPairDialogProc(dialog::DialogHandle d, dialog::DialogMessage
     const bool loaded = pair.bufferCreated != 0;
     platform::scene::Clump* first = pair.firstClump;
     const int control = dialog::CommandControl(wParam);
+    for (const PairVoice& voice : kPairVoices) {
+        if (control == voice.max2D || control == voice.max3D) {
+            ShowPosition(d, control);
+            if (loaded) {
+                pair.*voice.max2DValue = Slider(d, voice.max2D);
+                pair.*voice.max3DValue = Slider(d, voice.max3D);
+                SetSlotPairVolumes(first, 0, pair.*voice.max3DValue, pair.*voice.max2DValue,
+                                   voice.name);
+            }
+            return 1;
+        }
+        if (control == voice.diffuse) {
+            ShowPosition(d, control);
+            if (loaded) {
+                pair.*voice.ratio = Slider(d, voice.diffuse);
+                SetSlotPairDiffuseRatio(first, 0, pair.*voice.ratio, voice.name);
+            }
+            return 1;
+        }
+    }
     switch (control) {
-    case kPairMax2D1:
-    case kPairMax3D1:
-        ShowPosition(d, control);
-        if (loaded) {
-            pair.voice1Max2D = Slider(d, kPairMax2D1);
-            pair.voice1Max3D = Slider(d, kPairMax3D1);
-            SetSlotPairVolumes(first, 0, pair.voice1Max3D, pair.voice1Max2D, "1");
-        }
-        return 1;
-    case kPairMax2D2:
-    case kPairMax3D2:
-        ShowPosition(d, control);
-        if (loaded) {
-            pair.voice2Max2D = Slider(d, kPairMax2D2);
-            pair.voice2Max3D = Slider(d, kPairMax3D2);
-            SetSlotPairVolumes(first, 0, pair.voice2Max3D, pair.voice2Max2D, "2");
-        }
-        return 1;
-    case kPairDiffuse1:
-        ShowPosition(d, control);
-        if (loaded) {
-            pair.voice1DiffuseRatio = Slider(d, kPairDiffuse1);
-            SetSlotPairDiffuseRatio(first, 0, pair.voice1DiffuseRatio, "1");
-        }
-        return 1;
-    case kPairDiffuse2:
-        ShowPosition(d, control);
-        if (loaded) {
-            pair.voice2DiffuseRatio = Slider(d, kPairDiffuse2);
-            SetSlotPairDiffuseRatio(first, 0, pair.voice2DiffuseRatio, "2");
-        }
-        return 1;
     case kPairCancel:
         CancelPair(d, pair);
         return 1;

@@ -18,7 +18,9 @@
 #include "platform/window/Backend.h"
 #include "platform/window/Window.h"
 #include "resources/EditorDialogs.h"
+#include "tests/editor/EditorFixture.h"
 #include "tests/game/SoundTestSupport.h"
+#include "tests/platform/dialog/AppWindow.h"
 #include "tests/platform/dialog/DialogScreens.h"
 #include "tests/platform/dialog/StepRunner.h"
 #include "tests/support/XvfbDisplay.h"
@@ -44,33 +46,8 @@ namespace window = platform::window;
 using dialogtest::Step;
 using Placement = dialog::FltkBackend::Placement;
 
-int gTicks = 0;
 // Frames the game runs behind each dialog before the user acts.
 constexpr int kFramesPerLook = 10;
-dialogtest::StepRunner* gRunner = nullptr;
-
-// The game's main window as far as a dialog needs it: inactive, it runs the frame's sound
-// positions and commit on its 20 ms timer, and drives the test's steps.
-std::intptr_t AppProc(window::WindowHandle handle, window::MessageType type, std::uintptr_t wParam,
-                      std::intptr_t lParam) {
-    if (type == window::MessageType::Activate) {
-        if (wParam == window::kActivateInactive) {
-            window::SetTimer(handle, 1, 20);
-        } else {
-            window::KillTimer(handle, 1);
-        }
-        return 0;
-    }
-    if (type == window::MessageType::Timer) {
-        ++gTicks;
-        UpdateSoundPositions();
-        if (gRunner != nullptr) {
-            gRunner->Tick();
-        }
-        return 0;
-    }
-    return window::DefaultWindowProc(handle, type, wParam, lParam);
-}
 
 const dialog::UnitBox& BoxOf(int resourceId, int control) {
     static const dialog::UnitBox kNone;
@@ -132,7 +109,7 @@ protected:
         AddWav("UMV\\Wave\\EA\\wet.wav", 2);
         audio = std::make_unique<soundtest::DummyAudio>(data->Root() / "capture.wav");
         window::SetBackend(nullptr);
-        ASSERT_NE(window::RegisterWindowClass({"EditorTestApp", AppProc}), 0);
+        ASSERT_NE(window::RegisterWindowClass({"EditorTestApp", dialogtest::AppWindowProc}), 0);
         Platform.window = window::CreateWindow("EditorTestApp", "umvcore", window::kStyleOverlapped,
                                                0, 0, 64, 64);
         ASSERT_NE(Platform.window, nullptr);
@@ -141,12 +118,7 @@ protected:
             ASSERT_GT(RegisterClumpNamePlugin(), 0);
         }
         ASSERT_EQ(StartSoundEngine(), kSlotDone);
-        std::fill(std::begin(SoundSources), std::end(SoundSources), SoundSource{});
-        std::fill(std::begin(ReverbPairs), std::end(ReverbPairs), ReverbPair{});
-        std::fill(std::begin(Sectors), std::end(Sectors), SectorSettings{});
-        std::fill(std::begin(PlayerSounds), std::end(PlayerSounds), PlayerSound{});
-        ReverbPairCount = 0;
-        ResetGameTables();
+        ResetEditorTables();
         scenebuilder::SceneBuilder builder;
         std::string error;
         ASSERT_TRUE(builder.Parse("world\nfloor -30 -30 30 30 0 1\n", &error)) << error;
@@ -157,7 +129,7 @@ protected:
         dialog::SetBackend(std::move(backend));
     }
     void TearDown() override {
-        gRunner = nullptr;
+        dialogtest::OnAppTick = nullptr;
         if (world != nullptr) {
             const std::vector<ps::Clump*> clumps = world->GetClumps();
             for (ps::Clump* clump : clumps) {
@@ -199,22 +171,28 @@ protected:
         dialogtest::Screen shot;
         std::string caption;
         int ticksAtLook = 0;
-        std::vector<Step> steps = {
-            {"look, then let the game run ten frames",
-             [&](const Placement& p) {
-                 shot = dialogtest::GrabWindow(p.xWindow);
-                 caption = dialogtest::WindowName(p.xWindow);
-                 ticksAtLook = gTicks;
-             },
-             [&](dialog::DialogHandle) { return gTicks >= ticksAtLook + kFramesPerLook; }}};
+        std::vector<Step> steps = {{"look, then let the game run ten frames",
+                                    [&](const Placement& p) {
+                                        shot = dialogtest::GrabWindow(p.xWindow);
+                                        caption = dialogtest::WindowName(p.xWindow);
+                                        ticksAtLook = dialogtest::AppTicks;
+                                    },
+                                    [&](dialog::DialogHandle) {
+                                        return dialogtest::AppTicks >= ticksAtLook + kFramesPerLook;
+                                    }}};
         for (Step& step : c.steps()) {
             steps.push_back(std::move(step));
         }
         const std::size_t count = steps.size();
         dialogtest::StepRunner runner(*fltk, std::move(steps));
-        gRunner = &runner;
+        // The game's main window, inactive behind the dialog, runs the frame's sound positions
+        // and commit on its timer.
+        dialogtest::OnAppTick = [&runner] {
+            UpdateSoundPositions();
+            runner.Tick();
+        };
         c.open();
-        gRunner = nullptr;
+        dialogtest::OnAppTick = nullptr;
         EXPECT_EQ(runner.Finished(), count - 1) << "the last step ends the dialog";
         EXPECT_EQ(caption, found->caption);
         EXPECT_EQ(shot.width, dialog::UnitsToPixelsX(found->width));
@@ -382,11 +360,12 @@ TEST_F(EditorDisplayTest,
          },
          [this] { EXPECT_FALSE(world->GetClumps().empty()); }},
     };
-    const int ticksBefore = gTicks;
+    const int ticksBefore = dialogtest::AppTicks;
     for (const DialogCase& c : cases) {
         RunCase(c);
     }
-    EXPECT_GE(gTicks - ticksBefore, kFramesPerLook * static_cast<int>(std::size(cases)))
+    EXPECT_GE(dialogtest::AppTicks - ticksBefore,
+              kFramesPerLook * static_cast<int>(std::size(cases)))
         << "the game's timer ran while the dialogs were open";
     StopSoundEngine();
 

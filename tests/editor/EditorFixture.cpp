@@ -18,13 +18,7 @@ namespace editortest {
 
 namespace ps = platform::scene;
 
-void EditorTest::SetUp() {
-    RecordingEngineTest::SetUp();
-    if (ClumpNameOffset <= 0) {
-        ASSERT_GT(RegisterClumpNamePlugin(), 0);
-    }
-    // Every test starts from records as the program starts them, then as the scene load resets
-    // them.
+void ResetEditorTables() {
     std::fill(std::begin(SoundSources), std::end(SoundSources), SoundSource{});
     std::fill(std::begin(Cars), std::end(Cars), Car{});
     std::fill(std::begin(ReverbPairs), std::end(ReverbPairs), ReverbPair{});
@@ -32,6 +26,14 @@ void EditorTest::SetUp() {
     std::fill(std::begin(PlayerSounds), std::end(PlayerSounds), PlayerSound{});
     ReverbPairCount = 0;
     ResetGameTables();
+}
+
+void EditorTest::SetUp() {
+    RecordingEngineTest::SetUp();
+    if (ClumpNameOffset <= 0) {
+        ASSERT_GT(RegisterClumpNamePlugin(), 0);
+    }
+    ResetEditorTables();
     script = &platform::dialog::UseScriptedBackend();
     scenebuilder::SceneBuilder builder;
     std::string error;

@@ -13,6 +13,9 @@
 
 namespace editortest {
 
+// The design's records as the program starts them, then as the scene load resets them.
+void ResetEditorTables();
+
 class EditorTest : public soundtest::RecordingEngineTest {
 protected:
     void SetUp() override;

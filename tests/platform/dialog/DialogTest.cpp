@@ -2,6 +2,7 @@
 
 #include "platform/dialog/ScriptedBackend.h"
 #include "platform/window/ScriptedBackend.h"
+#include "tests/platform/dialog/AppWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,6 @@ struct Heard {
 
 std::vector<Heard> gHeard;
 bool gEndAtInit = false;
-int gTimerTicks = 0;
 
 // Records every message after InitDialog; Close ends the dialog with 7.
 std::intptr_t RecordingProc(DialogHandle dialog, DialogMessage message, std::uintptr_t wParam,
@@ -62,29 +62,12 @@ std::intptr_t RecordingProc(DialogHandle dialog, DialogMessage message, std::uin
     return 1;
 }
 
-std::intptr_t AppWindowProc(window::WindowHandle handle, window::MessageType type,
-                            std::uintptr_t wParam, std::intptr_t lParam) {
-    if (type == window::MessageType::Activate) {
-        if (wParam == window::kActivateInactive) {
-            window::SetTimer(handle, 1, 20);
-        } else {
-            window::KillTimer(handle, 1);
-        }
-        return 0;
-    }
-    if (type == window::MessageType::Timer) {
-        ++gTimerTicks;
-        return 0;
-    }
-    return window::DefaultWindowProc(handle, type, wParam, lParam);
-}
-
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gHeard.clear();
         gEndAtInit = false;
-        gTimerTicks = 0;
+        dialogtest::AppTicks = 0;
         windows = &window::UseScriptedBackend();
         script = &UseScriptedBackend();
     }
@@ -335,7 +318,7 @@ TEST_F(DialogTest, TheRecordsHoldEveryChangeTheProcedureMade) {
 }
 
 TEST_F(DialogTest, TheAppWindowRunsItsTimerWhileTheDialogIsOpen) {
-    ASSERT_NE(window::RegisterWindowClass({"AppClass", AppWindowProc}), 0);
+    ASSERT_NE(window::RegisterWindowClass({"AppClass", dialogtest::AppWindowProc}), 0);
     window::WindowHandle app =
         window::CreateWindow("AppClass", "app", window::kStyleOverlapped, 0, 0, 64, 64);
     ASSERT_NE(app, nullptr);
@@ -343,12 +326,12 @@ TEST_F(DialogTest, TheAppWindowRunsItsTimerWhileTheDialogIsOpen) {
     script->Idle(5);
     script->Inspect([](DialogHandle) { EXPECT_TRUE(IsDialogRunning()); });
     RunThenClose();
-    EXPECT_EQ(gTimerTicks, 5);
+    EXPECT_EQ(dialogtest::AppTicks, 5);
     EXPECT_FALSE(IsDialogRunning());
     // The timer is gone once the dialog has given the window its activation back.
     script->Idle(3);
     RunThenClose();
-    EXPECT_EQ(gTimerTicks, 8);
+    EXPECT_EQ(dialogtest::AppTicks, 8);
 }
 
 TEST_F(DialogTest, AQuitRequestedDuringTheDialogWaitsUntilItEnds) {

@@ -2,6 +2,7 @@
 
 #include "platform/dialog/FltkBackend.h"
 #include "platform/window/Backend.h"
+#include "tests/platform/dialog/AppWindow.h"
 #include "tests/platform/dialog/DialogScreens.h"
 #include "tests/platform/dialog/StepRunner.h"
 #include "tests/support/XvfbDisplay.h"
@@ -42,8 +43,6 @@ struct Heard {
 };
 
 std::vector<Heard> gHeard;
-int gTicks = 0;
-std::function<void()> gOnTick;
 
 std::intptr_t TestProc(DialogHandle dialog, DialogMessage message, std::uintptr_t wParam,
                        std::intptr_t) {
@@ -62,26 +61,6 @@ std::intptr_t TestProc(DialogHandle dialog, DialogMessage message, std::uintptr_
         EndDialog(dialog, 7);
     }
     return 1;
-}
-
-std::intptr_t AppProc(window::WindowHandle handle, window::MessageType type, std::uintptr_t wParam,
-                      std::intptr_t lParam) {
-    if (type == window::MessageType::Activate) {
-        if (wParam == window::kActivateInactive) {
-            window::SetTimer(handle, 1, 20);
-        } else {
-            window::KillTimer(handle, 1);
-        }
-        return 0;
-    }
-    if (type == window::MessageType::Timer) {
-        ++gTicks;
-        if (gOnTick) {
-            gOnTick();
-        }
-        return 0;
-    }
-    return window::DefaultWindowProc(handle, type, wParam, lParam);
 }
 
 int CentreX(const FltkBackend::Placement& p, const UnitBox& box) {
@@ -104,9 +83,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
         gHeard.clear();
-        gTicks = 0;
+        dialogtest::AppTicks = 0;
         window::SetBackend(nullptr);
-        ASSERT_NE(window::RegisterWindowClass({"DialogTestApp", AppProc}), 0);
+        ASSERT_NE(window::RegisterWindowClass({"DialogTestApp", dialogtest::AppWindowProc}), 0);
         app = window::CreateWindow("DialogTestApp", "app", window::kStyleOverlapped, 0, 0, 64, 64);
         ASSERT_NE(app, nullptr);
         SetAppWindow(app);
@@ -115,7 +94,7 @@ protected:
         SetBackend(std::move(backend));
     }
     void TearDown() override {
-        gOnTick = nullptr;
+        dialogtest::OnAppTick = nullptr;
         SetAppWindow(nullptr);
         SetBackend(nullptr);
         window::SetBackend(nullptr);
@@ -134,9 +113,9 @@ TEST_F(FltkDialogTest, ShowsItsTemplateAndReactsToRealInputWhileTheAppTimerRuns)
          [&](const FltkBackend::Placement& p) {
              shot = dialogtest::GrabWindow(p.xWindow);
              caption = dialogtest::WindowName(p.xWindow);
-             ticksAtLook = gTicks;
+             ticksAtLook = dialogtest::AppTicks;
          },
-         [&](DialogHandle) { return gTicks >= ticksAtLook + 10; }},
+         [&](DialogHandle) { return dialogtest::AppTicks >= ticksAtLook + 10; }},
         {"click the check box",
          [](const FltkBackend::Placement& p) {
              dialogtest::ClickAt(p.x + UnitsToPixelsX(BoxOf(12).x) + 6, CentreY(p, BoxOf(12)));
@@ -175,10 +154,11 @@ TEST_F(FltkDialogTest, ShowsItsTemplateAndReactsToRealInputWhileTheAppTimerRuns)
          [](DialogHandle) { return false; }},
     };
     StepRunner runner(*fltk, std::move(steps));
-    gOnTick = [&] { runner.Tick(); };
+    dialogtest::OnAppTick = [&] { runner.Tick(); };
     EXPECT_EQ(RunModalDialog(kDialog, TestProc), 7);
     EXPECT_EQ(runner.Finished(), 7u);
-    EXPECT_GT(gTicks, 10 + 2 * 7) << "the app window's timer stopped while the dialog was open";
+    EXPECT_GT(dialogtest::AppTicks, 10 + 2 * 7)
+        << "the app window's timer stopped while the dialog was open";
 
     EXPECT_EQ(caption, "Layer test");
     ASSERT_EQ(shot.width, UnitsToPixelsX(kDialog.width));
