@@ -133,4 +133,47 @@ std::string WindowName(unsigned long window) {
     return name;
 }
 
+unsigned long FindTopWindow(const std::string& prefix) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return 0;
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned i = 0; i < count && found == 0; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+                XWindowAttributes attributes;
+                if (std::string(name).rfind(prefix, 0) == 0 &&
+                    XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                    attributes.map_state == IsViewable) {
+                    found = children[i];
+                }
+                XFree(name);
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+bool WindowOrigin(unsigned long window, int* x, int* y) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;
+    }
+    Window child = 0;
+    const bool known =
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child) != 0;
+    XCloseDisplay(display);
+    return known;
+}
+
 } // namespace dialogtest

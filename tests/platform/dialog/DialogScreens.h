@@ -38,5 +38,9 @@ int ClickAt(int x, int y);
 // What a window manager sends when the user clicks a window's close box.
 void SendCloseBox(unsigned long window);
 std::string WindowName(unsigned long window);
+// The first top-level window whose name begins with prefix, or 0.
+unsigned long FindTopWindow(const std::string& prefix);
+// Where the window's top-left corner lies on the screen; false when it cannot be told.
+bool WindowOrigin(unsigned long window, int* x, int* y);
 
 } // namespace dialogtest
