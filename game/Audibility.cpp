@@ -37,6 +37,19 @@ bool InBarrelOrganSilence() {
     return false;
 }
 
+// The reach step of a looped sound on slot 0 of its clump at distance d: the inside flag, and
+// its buffer started while it has a level in reach and stopped at level 0. True when in reach.
+bool UpdateReach(Clump* clump, float d, float radius, float currentVolume, float* inside) {
+    const bool inReach = !(d > radius);
+    *inside = inReach ? 1.0f : 0.0f;
+    if (currentVolume == 0.0f) {
+        StopSlotSound(clump, 0);
+    } else if (inReach && !IsSlotPlaying(clump, 0)) {
+        StartSlotSound(clump, 0, 1);
+    }
+    return inReach;
+}
+
 } // namespace
 
 // --- The ramp -----------------------------------------------------------------------------------
@@ -169,22 +182,7 @@ int UpdateCarSounds(int carCount, float dt) {
             continue;
         }
         const float d = AxisDistance(ClumpPosition(car.clump), camera);
-        if (d > car.radius) {
-            car.inside = 0.0f;
-            if (car.currentVolume == 0.0f) {
-                StopSlotSound(car.clump, 0);
-            }
-        } else {
-            car.inside = 1.0f;
-            if (car.currentVolume != 0.0f) {
-                if (!IsSlotPlaying(car.clump, 0)) {
-                    StartSlotSound(car.clump, 0, 1);
-                }
-            } else {
-                StopSlotSound(car.clump, 0);
-            }
-            ++count;
-        }
+        count += UpdateReach(car.clump, d, car.radius, car.currentVolume, &car.inside) ? 1 : 0;
         if (car.radius > kFadeRadius) {
             FadeCarSound(i, dt);
         }
@@ -258,21 +256,10 @@ int UpdateSoundSourceZones(int sourceCount, float dt) {
         }
         const float d = AxisDistance(ClumpPosition(source.clump), camera);
         LastSourceDistance = d;
-        if (d > source.activeDistance) {
-            source.inside = 0.0f;
-            if (source.currentVolume == 0.0f) {
-                StopSlotSound(source.clump, 0);
-            }
-        } else {
-            source.inside = 1.0f;
-            if (source.currentVolume != 0.0f && !IsSlotPlaying(source.clump, 0)) {
-                StartSlotSound(source.clump, 0, 1);
-            }
-            if (source.currentVolume == 0.0f) {
-                StopSlotSound(source.clump, 0);
-            }
-            ++count;
-        }
+        count += UpdateReach(source.clump, d, source.activeDistance, source.currentVolume,
+                             &source.inside)
+                     ? 1
+                     : 0;
         if (source.activeDistance > kFadeRadius) {
             FadeSoundSource(i, dt);
         }

@@ -3,12 +3,14 @@
 #include "game/Energy.h"
 #include "game/SceneAssets.h"
 #include "game/records.h"
+#include "platform/scene/Spline.h"
 #include "tests/game/RulesFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace ps = platform::scene;
@@ -390,6 +392,41 @@ TEST_F(CarHitTest, HitWhileTheRemarkPlaysNeitherBouncesNorReports) {
     EXPECT_FLOAT_EQ(PlayerVelocity.x, 2.0f);
     EXPECT_EQ(GameState[kGameEnergy], 100);
     EXPECT_EQ(GravityOn, 1) << "the hit still wakes the contact tests";
+}
+
+TEST_F(CarHitTest, CarOnItsLoopDrivesOnTheGroundAndAWalkerItMeetsPaysFive) {
+    CollisionWorld = BuildWorld("world\nfloor -100 -100 100 100 1 61\n");
+    std::unique_ptr<ps::Spline> loop(
+        ps::Spline::Create(ps::kSplineClosedLoop,
+                           {{0, 10, 0}, {60, 10, 0}, {60, 10, 60}, {0, 10, 60}, {-20, 10, 30}}));
+    ASSERT_TRUE(DropSplineToGround(loop.get(), CollisionWorld));
+    Car& car = Cars[1];
+    car.clump = BuildClump("clump\nbox -1 0 -2 1 1.5 2 3\n");
+    car.atomic = GetFirstClumpAtomic(car.clump);
+    car.speed = 0.0005f;
+    car.pathPosition = 0.0f;
+    // The walker stands on the loop ahead of the car and walks towards it.
+    ps::Matrix ahead;
+    ASSERT_TRUE(GetSplineMatrix(&ahead, loop.get(), 0.08f));
+    MakePlayer({ahead.pos.x, ahead.pos.y + 2.0f, ahead.pos.z}, 0.0f);
+    Player->frame->GetMatrix().at = -1.0f * ahead.at;
+    Player->frame->GetMatrix().right = ps::Cross({0.0f, 1.0f, 0.0f}, -1.0f * ahead.at);
+    SetWalkSpeed(Player, 0.85f);
+    const float dt = 1.0f / 60.0f;
+    bool hit = false;
+    for (int frame = 0; frame < 60 * 60 && !hit; ++frame) {
+        // The game update's car step: the path matrix at the car's position, then onwards.
+        ASSERT_TRUE(
+            GetSplineMatrix(&car.clump->GetFrame()->GetMatrix(), loop.get(), car.pathPosition));
+        EXPECT_NEAR(car.clump->GetFrame()->GetMatrix().pos.y, 1.0f, 0.05f) << "on the ground";
+        car.pathPosition += car.speed * dt * 45.0f;
+        clock.Advance(17);
+        MovePlayer(Player, dt);
+        hit = GameState[kGameEnergy] < 100;
+    }
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(GameState[kGameEnergy], 95);
+    EXPECT_NE(Sound.Calls("LoadSlotSound").back().text.find("carcoli"), std::string::npos);
 }
 
 } // namespace

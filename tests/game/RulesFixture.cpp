@@ -92,20 +92,25 @@ void RulesFixture::PutCamera(platform::scene::Vector3 at) {
     cameraFrame.GetMatrix().pos = at;
 }
 
-platform::scene::World* RulesFixture::BuildWorld(const std::string& description) {
+namespace {
+
+scenebuilder::SceneBuilder Describe(const std::string& description) {
     scenebuilder::SceneBuilder builder;
     std::string error;
     EXPECT_TRUE(builder.Parse(description, &error)) << error;
-    worlds.emplace_back(builder.MakeWorld());
+    return builder;
+}
+
+} // namespace
+
+platform::scene::World* RulesFixture::BuildWorld(const std::string& description) {
+    worlds.emplace_back(Describe(description).MakeWorld());
     EXPECT_NE(worlds.back(), nullptr);
     return worlds.back().get();
 }
 
 platform::scene::Clump* RulesFixture::BuildClump(const std::string& description) {
-    scenebuilder::SceneBuilder builder;
-    std::string error;
-    EXPECT_TRUE(builder.Parse(description, &error)) << error;
-    clumps.emplace_back(builder.MakeClump());
+    clumps.emplace_back(Describe(description).MakeClump());
     EXPECT_NE(clumps.back(), nullptr);
     return clumps.back().get();
 }
