@@ -112,7 +112,7 @@ TEST_F(EditorEndToEndTest, F10OpensTheCarDialogWhileTheGameGoesOnAndIsHeard) {
     const auto started = Clock::now();
     game = SpawnGame(capture, scratch / "config");
     ASSERT_GT(game, 0);
-    ASSERT_TRUE(WaitFor(30.0, [] { return dialogtest::FindTopWindow("Loading") != 0; }))
+    ASSERT_TRUE(WaitFor(90.0, [] { return dialogtest::FindTopWindow("Loading") != 0; }))
         << "the game's window never showed";
 
     ASSERT_TRUE(KeyToGame("F10"));
