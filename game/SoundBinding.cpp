@@ -215,6 +215,28 @@ CTLBuffer* AsAny(CTLBuffer* buffer) {
     return buffer;
 }
 
+// Runs action on the slot's buffer when it is of the kind `as` accepts. Answers 0 while the
+// slots are not registered, else the code of the checks (8, 4, 6), else 0.
+template <typename Buffer, typename Action>
+int WithSlot(const ps::Clump* clump, int slot, Buffer* (*as)(CTLBuffer*), Action action) {
+    if (!IsRegistered()) {
+        return kSlotDone;
+    }
+    Buffer* buffer = nullptr;
+    if (int code = FilledSlot(clump, slot, as, &buffer); code != kSlotDone) {
+        return code;
+    }
+    action(buffer);
+    return kSlotDone;
+}
+
+// As WithSlot, for operations to which an empty slot is nothing to do.
+template <typename Buffer, typename Action>
+int WithFilledSlot(const ps::Clump* clump, int slot, Buffer* (*as)(CTLBuffer*), Action action) {
+    const int code = WithSlot(clump, slot, as, action);
+    return code == kSlotEmpty ? kSlotDone : code;
+}
+
 bool FileOpens(const char* path) {
     std::FILE* file = platform::system::OpenFile(path != nullptr ? path : "", "rb");
     if (file == nullptr) {
@@ -288,7 +310,18 @@ SectorSettings* SectorOfSpeaker(const ps::Clump* clump) {
     return nullptr;
 }
 
-int LoadSpatial(ps::Clump* clump, int slot, const char* path) {
+// The checks of the loading operations, index first: 4, 8 or 0.
+int CheckIndexThenClump(const ps::Clump* clump, bool indexInRange) {
+    if (!indexInRange) {
+        return kSlotBadIndex;
+    }
+    return clump == nullptr ? kSlotNoClump : kSlotDone;
+}
+
+// Releases the slot's buffer and stores the one create makes: 5 when it makes none (or the clump
+// carries no slots), 2 without an engine, else 0.
+template <typename Create>
+int ReplaceSlotBuffer(ps::Clump* clump, int slot, BufferKind kind, Create create) {
     CTLBuffer** ref = SlotRef(clump, slot);
     if (ref == nullptr) {
         return kSlotCreateFailed;
@@ -297,8 +330,37 @@ int LoadSpatial(ps::Clump* clump, int slot, const char* path) {
     if (SoundEngine == nullptr) {
         return kSlotNoEngine;
     }
-    StoreBuffer(*ref, SoundEngine->Create3DBufferFromFile(path), BufferKind::Spatial);
+    StoreBuffer(*ref, create(), kind);
     return *ref != nullptr ? kSlotDone : kSlotCreateFailed;
+}
+
+int LoadSpatial(ps::Clump* clump, int slot, const char* path) {
+    return ReplaceSlotBuffer(clump, slot, BufferKind::Spatial,
+                             [path] { return SoundEngine->Create3DBufferFromFile(path); });
+}
+
+// A plain buffer for a sector channel from the cached image of the file, reading and caching
+// it first when no sector holds it; null when the file cannot be read.
+CTLBuffer* SectorChannelBuffer(const ps::Clump* clump, int channel, const char* path) {
+    // Direct calls: the engine class's own code, compiled into the game core.
+    if (unsigned char* image = FindCachedImage(channel, path)) {
+        return SoundEngine->CTessaline::CreateBufferFromMemory(image, kPlainBufferFlags);
+    }
+    std::unique_ptr<unsigned char[]> image(ReadWaveImage(path));
+    if (image == nullptr) {
+        return nullptr;
+    }
+    CTLBuffer* buffer =
+        SoundEngine->CTessaline::CreateBufferFromMemory(image.get(), kPlainBufferFlags);
+    // Kept while the program runs, so that other sectors naming the file share it; not a wave
+    // the engine reads, or without a sector to keep it, it goes (a buffer holds its own copy of
+    // the samples).
+    SectorSettings* owner = SectorOfSpeaker(clump);
+    if (buffer != nullptr && owner != nullptr) {
+        owner->cachedImage[channel] = image.get();
+        CachedImages().push_back({path, std::move(image)});
+    }
+    return buffer;
 }
 
 bool IsTableIndex(int index) {
@@ -417,11 +479,8 @@ int ReleaseSlotSound(ps::Clump* clump, int slot) {
     if (!IsRegistered()) {
         return kSlotDone;
     }
-    if (!IsSlotIndex(slot)) {
-        return kSlotBadIndex;
-    }
-    if (clump == nullptr) {
-        return kSlotNoClump;
+    if (int code = CheckIndexThenClump(clump, IsSlotIndex(slot)); code != kSlotDone) {
+        return code;
     }
     if (CTLBuffer** ref = SlotRef(clump, slot)) {
         ReleaseBuffer(*ref);
@@ -434,15 +493,7 @@ int DiscardSlotSound(ps::Clump* clump, int slot) {
 }
 
 int ReleaseSlotSoundUnchecked(ps::Clump* clump, int slot) {
-    if (!IsRegistered()) {
-        return kSlotDone;
-    }
-    CTLBuffer* buffer = nullptr;
-    if (int code = FilledSlot(clump, slot, AsAny, &buffer); code != kSlotDone) {
-        return code;
-    }
-    ReleaseBuffer(*SlotRef(clump, slot));
-    return kSlotDone;
+    return WithSlot(clump, slot, AsAny, [&](CTLBuffer*) { ReleaseBuffer(*SlotRef(clump, slot)); });
 }
 
 int ReleaseAllSlotSounds(ps::Clump* clump) {
@@ -466,17 +517,10 @@ int CreateSlotPairBuffer(ps::Clump* clump, int slot) {
     if (int code = CheckSlot(clump, slot, &ref); code != kSlotDone) {
         return code;
     }
-    if (ref == nullptr) {
-        return kSlotCreateFailed;
-    }
-    ReleaseBuffer(*ref);
-    if (SoundEngine == nullptr) {
-        return kSlotNoEngine;
-    }
     // The engine is always the paired-reverb output (output kind 3).
-    auto* output = static_cast<CDSTessalinePairReverb*>(SoundEngine);
-    StoreBuffer(*ref, output->CreatePairReverbBuffer(), BufferKind::Pair);
-    return *ref != nullptr ? kSlotDone : kSlotCreateFailed;
+    return ReplaceSlotBuffer(clump, slot, BufferKind::Pair, [] {
+        return static_cast<CDSTessalinePairReverb*>(SoundEngine)->CreatePairReverbBuffer();
+    });
 }
 
 // --- Slot operations: pairs ---------------------------------------------------------------------
@@ -527,81 +571,44 @@ int AddSlotWavePair(ps::Clump* clump, int slot, const char* dryPath, const char*
 
 int SetSlotPairVolumes(ps::Clump* clump, int slot, float first, float second,
                        const char* pairName) {
-    if (!IsRegistered()) {
-        return kSlotDone;
-    }
-    CTLORVRev3DBuffer* pair = nullptr;
-    if (int code = FilledSlot(clump, slot, AsPair, &pair); code != kSlotDone) {
-        return code;
-    }
-    pair->SelectPair(pairName);
-    pair->SetPairLevels(first, second);
-    return kSlotDone;
+    return WithSlot(clump, slot, AsPair, [&](CTLORVRev3DBuffer* pair) {
+        pair->SelectPair(pairName);
+        pair->SetPairLevels(first, second);
+    });
 }
 
 int PlaySlotSoundAndCommit(ps::Clump* clump, int slot, const char* /*pairName*/, int loop) {
-    if (!IsRegistered()) {
-        return kSlotDone;
-    }
-    CTLBuffer* buffer = nullptr;
-    if (int code = FilledSlot(clump, slot, AsAny, &buffer); code != kSlotDone) {
-        return code;
-    }
-    buffer->Play(loop != 0);
-    Commit();
-    return kSlotDone;
+    return WithSlot(clump, slot, AsAny, [&](CTLBuffer* buffer) {
+        buffer->Play(loop != 0);
+        Commit();
+    });
 }
 
 int StopSlotSoundAndCommit(ps::Clump* clump, int slot, const char* /*pairName*/) {
-    if (!IsRegistered()) {
-        return kSlotDone;
-    }
-    CTLBuffer* buffer = nullptr;
-    if (int code = FilledSlot(clump, slot, AsAny, &buffer); code != kSlotDone) {
-        return code;
-    }
-    buffer->Stop();
-    Commit();
-    return kSlotDone;
+    return WithSlot(clump, slot, AsAny, [&](CTLBuffer* buffer) {
+        buffer->Stop();
+        Commit();
+    });
 }
 
 int SetSlotPairDiffuseRatio(ps::Clump* clump, int slot, float ratio, const char* pairName) {
-    if (!IsRegistered()) {
-        return kSlotDone;
-    }
-    CTLORVRev3DBuffer* pair = nullptr;
-    if (int code = FilledSlot(clump, slot, AsPair, &pair); code != kSlotDone) {
-        return code;
-    }
-    pair->SelectPair(pairName);
-    pair->SetPairWetFloor(ratio);
-    return kSlotDone;
+    return WithSlot(clump, slot, AsPair, [&](CTLORVRev3DBuffer* pair) {
+        pair->SelectPair(pairName);
+        pair->SetPairWetFloor(ratio);
+    });
 }
 
 int RemoveSlotWavePair(ps::Clump* clump, int slot, const char* pairName) {
-    if (!IsRegistered()) {
-        return kSlotDone;
-    }
-    CTLORVRev3DBuffer* pair = nullptr;
-    if (int code = FilledSlot(clump, slot, AsPair, &pair); code != kSlotDone) {
-        return code;
-    }
-    pair->RemovePair(pairName);
-    return kSlotDone;
+    return WithSlot(clump, slot, AsPair,
+                    [&](CTLORVRev3DBuffer* pair) { pair->RemovePair(pairName); });
 }
 
 int SetSlotPairDistance(ps::Clump* clump, int slot, const char* pairName, float minDistance,
                         float maxDistance, float rollOff) {
-    if (!IsRegistered()) {
-        return kSlotDone;
-    }
-    CTLORVRev3DBuffer* pair = nullptr;
-    if (int code = FilledSlot(clump, slot, AsPair, &pair); code != kSlotDone) {
-        return code;
-    }
-    pair->SelectPair(pairName);
-    pair->SetDistances(minDistance, maxDistance, rollOff);
-    return kSlotDone;
+    return WithSlot(clump, slot, AsPair, [&](CTLORVRev3DBuffer* pair) {
+        pair->SelectPair(pairName);
+        pair->SetDistances(minDistance, maxDistance, rollOff);
+    });
 }
 
 // --- Slot operations: loading -------------------------------------------------------------------
@@ -610,11 +617,8 @@ int LoadSlotSound(ps::Clump* clump, int slot, const char* wavPath) {
     if (!IsRegistered()) {
         return kSlotDone;
     }
-    if (!IsSlotIndex(slot)) {
-        return kSlotBadIndex;
-    }
-    if (clump == nullptr) {
-        return kSlotNoClump;
+    if (int code = CheckIndexThenClump(clump, IsSlotIndex(slot)); code != kSlotDone) {
+        return code;
     }
     if (!FileOpens(wavPath)) {
         return kSlotFileMissing;
@@ -626,11 +630,9 @@ int LoadSlotSoundFromTable(ps::Clump* clump, int slot, int tableIndex) {
     if (!IsRegistered()) {
         return kSlotDone;
     }
-    if (!IsSlotIndex(slot) || !IsTableIndex(tableIndex)) {
-        return kSlotBadIndex;
-    }
-    if (clump == nullptr) {
-        return kSlotNoClump;
+    const bool indexes = IsSlotIndex(slot) && IsTableIndex(tableIndex);
+    if (int code = CheckIndexThenClump(clump, indexes); code != kSlotDone) {
+        return code;
     }
     return LoadSpatial(clump, slot, WaveNameTable[tableIndex]);
 }
@@ -639,114 +641,51 @@ int LoadSlotPlainSoundFromTable(ps::Clump* clump, int slot, int tableIndex) {
     if (!IsRegistered()) {
         return kSlotDone;
     }
-    if (!IsSlotIndex(slot) || !IsTableIndex(tableIndex)) {
-        return kSlotBadIndex;
-    }
-    if (clump == nullptr) {
-        return kSlotNoClump;
-    }
-    CTLBuffer** ref = SlotRef(clump, slot);
-    if (ref == nullptr) {
-        return kSlotCreateFailed;
-    }
-    ReleaseBuffer(*ref);
-    if (SoundEngine == nullptr) {
-        return kSlotNoEngine;
+    const bool indexes = IsSlotIndex(slot) && IsTableIndex(tableIndex);
+    if (int code = CheckIndexThenClump(clump, indexes); code != kSlotDone) {
+        return code;
     }
     // A direct call: the engine class's own code, compiled into the game core.
-    StoreBuffer(
-        *ref,
-        SoundEngine->CTessaline::CreateBufferFromFile(WaveNameTable[tableIndex], kPlainBufferFlags),
-        BufferKind::Plain);
-    return *ref != nullptr ? kSlotDone : kSlotCreateFailed;
+    return ReplaceSlotBuffer(clump, slot, BufferKind::Plain, [tableIndex] {
+        return SoundEngine->CTessaline::CreateBufferFromFile(WaveNameTable[tableIndex],
+                                                             kPlainBufferFlags);
+    });
 }
 
 int LoadSectorChannel(ps::Clump* clump, int channel, const char* wavPath) {
     if (!IsRegistered()) {
         return kSlotDone;
     }
-    if (channel < 0 || channel >= kSectorChannels) {
-        return kSlotBadIndex;
+    const bool channelInRange = channel >= 0 && channel < kSectorChannels;
+    if (int code = CheckIndexThenClump(clump, channelInRange); code != kSlotDone) {
+        return code;
     }
-    if (clump == nullptr) {
-        return kSlotNoClump;
-    }
-    CTLBuffer** ref = SlotRef(clump, channel);
-    if (ref == nullptr) {
-        return kSlotCreateFailed;
-    }
-    ReleaseBuffer(*ref);
-    if (SoundEngine == nullptr) {
-        return kSlotNoEngine;
-    }
-    if (wavPath == nullptr) {
-        return kSlotCreateFailed;
-    }
-    if (unsigned char* image = FindCachedImage(channel, wavPath)) {
-        StoreBuffer(*ref, SoundEngine->CTessaline::CreateBufferFromMemory(image, kPlainBufferFlags),
-                    BufferKind::Plain);
-        return *ref != nullptr ? kSlotDone : kSlotCreateFailed;
-    }
-    std::unique_ptr<unsigned char[]> image(ReadWaveImage(wavPath));
-    if (image == nullptr) {
-        return kSlotCreateFailed;
-    }
-    StoreBuffer(*ref,
-                SoundEngine->CTessaline::CreateBufferFromMemory(image.get(), kPlainBufferFlags),
-                BufferKind::Plain);
-    if (*ref == nullptr) {
-        return kSlotCreateFailed; // not a wave the engine reads: nothing is cached
-    }
-    // Kept while the program runs, so that other sectors naming the file share it. Without a
-    // sector to keep it, it goes: the buffer holds its own copy of the samples.
-    if (SectorSettings* owner = SectorOfSpeaker(clump)) {
-        owner->cachedImage[channel] = image.get();
-        CachedImages().push_back({wavPath, std::move(image)});
-    }
-    return kSlotDone;
+    return ReplaceSlotBuffer(clump, channel, BufferKind::Plain, [&]() -> CTLBuffer* {
+        return wavPath != nullptr ? SectorChannelBuffer(clump, channel, wavPath) : nullptr;
+    });
 }
 
 // --- Slot operations: play and stop -------------------------------------------------------------
 
 int StartSlotSound(ps::Clump* clump, int slot, int loop) {
-    if (!IsRegistered()) {
-        return kSlotDone;
-    }
-    CTLBuffer* buffer = nullptr;
-    if (int code = FilledSlot(clump, slot, AsAny, &buffer); code != kSlotDone) {
-        return code;
-    }
-    if (buffer->GetState() == CTLBuffer::kStateStopped) {
-        buffer->Play(loop != 0);
-    }
-    return kSlotDone;
+    return WithSlot(clump, slot, AsAny, [&](CTLBuffer* buffer) {
+        if (buffer->GetState() == CTLBuffer::kStateStopped) {
+            buffer->Play(loop != 0);
+        }
+    });
 }
 
 int StartSlotSoundAndCommit(ps::Clump* clump, int slot, int loop) {
-    if (!IsRegistered()) {
-        return kSlotDone;
-    }
-    CTLBuffer* buffer = nullptr;
-    if (int code = FilledSlot(clump, slot, AsAny, &buffer); code != kSlotDone) {
-        return code == kSlotEmpty ? kSlotDone : code;
-    }
-    if (buffer->GetState() == CTLBuffer::kStateStopped) {
-        buffer->Play(loop != 0);
-        Commit();
-    }
-    return kSlotDone;
+    return WithFilledSlot(clump, slot, AsAny, [&](CTLBuffer* buffer) {
+        if (buffer->GetState() == CTLBuffer::kStateStopped) {
+            buffer->Play(loop != 0);
+            Commit();
+        }
+    });
 }
 
 int StopSlotSound(ps::Clump* clump, int slot) {
-    if (!IsRegistered()) {
-        return kSlotDone;
-    }
-    CTLBuffer* buffer = nullptr;
-    if (int code = FilledSlot(clump, slot, AsAny, &buffer); code != kSlotDone) {
-        return code == kSlotEmpty ? kSlotDone : code;
-    }
-    buffer->Stop();
-    return kSlotDone;
+    return WithFilledSlot(clump, slot, AsAny, [](CTLBuffer* buffer) { buffer->Stop(); });
 }
 
 int StopSlotSoundUnchecked(ps::Clump* clump, int slot) {
@@ -756,27 +695,15 @@ int StopSlotSoundUnchecked(ps::Clump* clump, int slot) {
 // --- Slot operations: volume --------------------------------------------------------------------
 
 int SetSlotVolume(ps::Clump* clump, int slot, float volume) {
-    if (!IsRegistered() || clump == nullptr) {
+    if (clump == nullptr) {
         return kSlotDone;
     }
-    CTLBuffer* buffer = nullptr;
-    if (int code = FilledSlot(clump, slot, AsAny, &buffer); code != kSlotDone) {
-        return code == kSlotEmpty ? kSlotDone : code;
-    }
-    buffer->SetVolume(volume);
-    return kSlotDone;
+    return SetSlotVolumeUnchecked(clump, slot, volume);
 }
 
 int SetSlotVolumeUnchecked(ps::Clump* clump, int slot, float volume) {
-    if (!IsRegistered()) {
-        return kSlotDone;
-    }
-    CTLBuffer* buffer = nullptr;
-    if (int code = FilledSlot(clump, slot, AsAny, &buffer); code != kSlotDone) {
-        return code == kSlotEmpty ? kSlotDone : code;
-    }
-    buffer->SetVolume(volume);
-    return kSlotDone;
+    return WithFilledSlot(clump, slot, AsAny,
+                          [&](CTLBuffer* buffer) { buffer->SetVolume(volume); });
 }
 
 float GetSlotVolume(ps::Clump* clump, int slot) {
@@ -805,48 +732,28 @@ float GetSlotPairVolume(ps::Clump* clump, int slot, const char* pairName, int se
 
 int SetSlotDistance(ps::Clump* clump, int slot, float minDistance, float maxDistance,
                     float rollOff) {
-    if (!IsRegistered()) {
-        return kSlotDone;
-    }
-    CTL3DBuffer* buffer = nullptr;
-    if (int code = FilledSlot(clump, slot, As3D, &buffer); code != kSlotDone) {
-        return code;
-    }
-    buffer->SetDistances(minDistance, maxDistance, rollOff);
-    return kSlotDone;
+    return WithSlot(clump, slot, As3D, [&](CTL3DBuffer* buffer) {
+        buffer->SetDistances(minDistance, maxDistance, rollOff);
+    });
 }
 
 int SetSlotCone(ps::Clump* clump, int slot, float innerAngle, float outerAngle,
                 float outsideFactor) {
-    if (!IsRegistered()) {
-        return kSlotDone;
-    }
-    CTL3DBuffer* buffer = nullptr;
-    if (int code = FilledSlot(clump, slot, As3D, &buffer); code != kSlotDone) {
-        return code;
-    }
-    buffer->SetCone(innerAngle, outerAngle, outsideFactor);
-    return kSlotDone;
+    return WithSlot(clump, slot, As3D, [&](CTL3DBuffer* buffer) {
+        buffer->SetCone(innerAngle, outerAngle, outsideFactor);
+    });
 }
 
 int SetSlotPlayPosition(ps::Clump* clump, int slot, int byteOffset) {
-    if (!IsRegistered()) {
-        return kSlotDone;
-    }
-    CTLBuffer* buffer = nullptr;
-    if (int code = FilledSlot(clump, slot, AsAny, &buffer); code != kSlotDone) {
-        return code;
-    }
-    buffer->SetCurrentPosition(byteOffset);
-    return kSlotDone;
+    return WithSlot(clump, slot, AsAny,
+                    [&](CTLBuffer* buffer) { buffer->SetCurrentPosition(byteOffset); });
 }
 
 int SetSlotPlayPositionAndCommit(ps::Clump* clump, int slot, int byteOffset) {
-    const int code = SetSlotPlayPosition(clump, slot, byteOffset);
-    if (code == kSlotDone && SlotBuffer(clump, slot) != nullptr) {
+    return WithSlot(clump, slot, AsAny, [&](CTLBuffer* buffer) {
+        buffer->SetCurrentPosition(byteOffset);
         Commit();
-    }
-    return code;
+    });
 }
 
 int GetSlotCursor(ps::Clump* clump, int slot) {
@@ -862,14 +769,11 @@ int ReadSourceDistance(int sourceIndex, int slot) {
         return kSlotBadIndex;
     }
     SoundSource& source = SoundSources[sourceIndex];
-    CTL3DBuffer* buffer = nullptr;
-    if (int code = FilledSlot(source.clump, slot, As3D, &buffer); code != kSlotDone) {
-        return code;
-    }
-    source.minDistance = buffer->GetMinDistance();
-    source.maxDistance = buffer->GetMaxDistance();
-    source.rollOff = buffer->GetRolloff();
-    return kSlotDone;
+    return WithSlot(source.clump, slot, As3D, [&](CTL3DBuffer* buffer) {
+        source.minDistance = buffer->GetMinDistance();
+        source.maxDistance = buffer->GetMaxDistance();
+        source.rollOff = buffer->GetRolloff();
+    });
 }
 
 // --- Slot operations: state ---------------------------------------------------------------------

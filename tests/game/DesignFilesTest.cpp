@@ -76,7 +76,7 @@ protected:
         RecordingEngineTest::SetUp();
         clock_ = std::make_unique<platform::system::ScopedClock>(virtualClock_);
         ResetGameTables();
-        ClearUnresetTables();
+        soundtest::ClearSoundTables();
         RegisterNamesOnce();
         walkWorld_ = std::make_unique<ps::World>();
         WalkWorld = walkWorld_.get();
@@ -89,8 +89,6 @@ protected:
     }
     void TearDown() override {
         DestroyWalkWorld();
-        ResetGameTables();
-        ClearUnresetTables();
         clock_.reset();
         RecordingEngineTest::TearDown();
     }
@@ -99,28 +97,6 @@ protected:
         if (ClumpNameOffset <= 0) {
             ASSERT_GT(RegisterClumpNamePlugin(), 0);
         }
-    }
-    // The tables the scene load does not reset, cleared so that every test starts alike.
-    static void ClearUnresetTables() {
-        for (SoundSource& source : SoundSources) {
-            source = SoundSource{};
-            source.maxDistance = -1.0f;
-        }
-        for (SectorSettings& sector : Sectors) {
-            sector = SectorSettings{};
-        }
-        for (PlayerSound& sound : PlayerSounds) {
-            sound = PlayerSound{};
-        }
-        for (ReverbPair& pair : ReverbPairs) {
-            pair = ReverbPair{};
-        }
-        for (Car& car : Cars) {
-            car = Car{};
-        }
-        ReverbPairCount = 0;
-        SourceFileSpare = 0;
-        LoadedSourceCount = 0;
     }
     // The clumps of the walk world go with it, as at shutdown.
     void DestroyWalkWorld() {

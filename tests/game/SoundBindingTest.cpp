@@ -602,7 +602,6 @@ TEST_F(SoundBindingTest, ReadSourceDistanceCopiesTheBuffersDistancesIntoTheRecor
     EXPECT_EQ(SoundSources[5].rollOff, 0.75f);
     EXPECT_EQ(ReadSourceDistance(40, 2), kSlotBadIndex);
     EXPECT_EQ(ReadSourceDistance(5, 3), kSlotEmpty);
-    SoundSources[5] = SoundSource{};
 }
 
 TEST_F(SoundBindingTest, ClonesAndDestroyedClumps) {
@@ -685,9 +684,6 @@ protected:
     void TearDown() override {
         for (auto& speaker : speakers_) {
             speaker.reset();
-        }
-        for (SectorSettings& sector : Sectors) {
-            sector = SectorSettings{};
         }
         RecordingEngineTest::TearDown();
     }

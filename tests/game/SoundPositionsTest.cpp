@@ -42,29 +42,9 @@ protected:
         RecordingEngineTest::SetUp();
         camera_.SetFrame(&cameraFrame_);
         MainCamera = &camera_;
-        BandSize = -5;
         FloorMaterial = 5; // no footstep group
     }
     void TearDown() override {
-        MainCamera = nullptr;
-        CollisionClump = nullptr;
-        for (SoundSource& source : SoundSources) {
-            source = SoundSource{};
-        }
-        for (Car& car : Cars) {
-            car = Car{};
-        }
-        for (ReverbPair& pair : ReverbPairs) {
-            pair = ReverbPair{};
-        }
-        for (PlayerSound& sound : PlayerSounds) {
-            sound = PlayerSound{};
-        }
-        for (BandPlayer& player : BandPlayers) {
-            player = BandPlayer{};
-        }
-        BandSize = -5;
-        FloorMaterial = 0;
         clumps_.clear();
         RecordingEngineTest::TearDown();
     }

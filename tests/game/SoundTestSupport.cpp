@@ -1,6 +1,7 @@
 #include "tests/game/SoundTestSupport.h"
 
 #include "game/SoundBinding.h"
+#include "game/records.h"
 #include "platform/sound/TestDevice.h"
 #include "platform/window/ScriptedBackend.h"
 #include "platform/window/Window.h"
@@ -322,7 +323,37 @@ void RecordingEngine::Commit() {
     CDSTessalinePairReverb::Commit();
 }
 
+void ClearSoundTables() {
+    for (SoundSource& source : SoundSources) {
+        source = SoundSource{};
+        source.maxDistance = -1.0f;
+    }
+    for (Car& car : Cars) {
+        car = Car{};
+    }
+    for (BandPlayer& player : BandPlayers) {
+        player = BandPlayer{};
+    }
+    for (ReverbPair& pair : ReverbPairs) {
+        pair = ReverbPair{};
+    }
+    for (SectorSettings& sector : Sectors) {
+        sector = SectorSettings{};
+    }
+    for (PlayerSound& sound : PlayerSounds) {
+        sound = PlayerSound{};
+    }
+    BandSize = -5;
+    FloorMaterial = 0;
+    ReverbPairCount = 0;
+    SourceFileSpare = 0;
+    LoadedSourceCount = 0;
+    MainCamera = nullptr;
+    CollisionClump = nullptr;
+}
+
 void RecordingEngineTest::SetUp() {
+    ClearSoundTables();
     UseBoxRecorder();
     data_ = std::make_unique<DataFolder>();
     data_->WithBuiltInWaves();
@@ -339,6 +370,7 @@ void RecordingEngineTest::TearDown() {
     SoundEngine = nullptr;
     engine_.reset();
     data_.reset();
+    ClearSoundTables();
     EXPECT_EQ(TakeBoxes(), std::vector<std::string>{}) << "a message box nobody expected";
 }
 

@@ -100,8 +100,13 @@ private:
     std::map<std::string, int> counts_;
 };
 
-// Installs a recording engine as SoundEngine, with the slots registered, for one test; puts
-// everything back afterwards and checks that no message box was left unread.
+// Empties the sound tables and the loose values they use, as at program start but with every
+// sound source out of use (max distance -1).
+void ClearSoundTables();
+
+// Installs a recording engine as SoundEngine, with the slots registered and the sound tables
+// cleared, for one test; clears and puts everything back afterwards and checks that no message
+// box was left unread.
 class RecordingEngineTest : public ::testing::Test {
 protected:
     void SetUp() override;
