@@ -15,10 +15,11 @@ function(umv_add_subfolders)
     endforeach()
 endfunction()
 
-# umv_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds]):
-# a GoogleTest executable registered with CTest, one CTest entry per test case.
+# umv_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds] [SERIAL]):
+# a GoogleTest executable registered with CTest, one CTest entry per test case. SERIAL runs its
+# cases while no other test runs (for tests that time what they hear or see in real time).
 function(umv_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
                                             umv_options)
@@ -28,8 +29,12 @@ function(umv_add_test)
         set(T_TIMEOUT 300)
     endif()
     include(GoogleTest)
+    set(serial FALSE)
+    if(T_SERIAL)
+        set(serial TRUE)
+    endif()
     gtest_discover_tests(${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
+                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" RUN_SERIAL ${serial}
                          DISCOVERY_TIMEOUT 60)
 endfunction()
 

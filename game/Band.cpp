@@ -5,9 +5,11 @@
 #include "game/SoundBinding.h"
 #include "game/records.h"
 #include "platform/scene/World.h"
+#include "platform/system/Settings.h"
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 long long BandSeed = -1;
 int BandFinaleSet = 0;
@@ -129,6 +131,17 @@ void Collect(int player) {
     }
 }
 
+unsigned BandRandomSeed() {
+    if (BandSeed >= 0) {
+        return static_cast<unsigned>(BandSeed);
+    }
+    if (std::optional<std::uint32_t> seed =
+            platform::system::ReadSettingNumber(kBandSeedKey, kBandSeedValue)) {
+        return *seed;
+    }
+    return static_cast<unsigned>(std::time(nullptr));
+}
+
 } // namespace
 
 int InitBand() {
@@ -136,8 +149,7 @@ int InitBand() {
 }
 
 int SetupBand() {
-    std::srand(BandSeed >= 0 ? static_cast<unsigned>(BandSeed)
-                             : static_cast<unsigned>(std::time(nullptr)));
+    std::srand(BandRandomSeed());
     const int r = std::rand() % 4;
     const int size = r <= 1 ? 3 : (r == 2 ? 4 : 5);
     if (BandSize != -5) {

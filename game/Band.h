@@ -25,9 +25,12 @@ int UpdateBandPlayers(int bandSize, float dt);
 // is complete.
 void FadeBandPlayer(int player, float dt);
 
-// The seed of the band's random draws; below 0 (the default) the time of day in seconds.
-// A test setting fixes it so that a game can be replayed.
+// The seed of the band's random draws; below 0 (the default) the test setting below when it
+// holds a number, else the time of day in seconds.
 extern long long BandSeed;
+// The test setting that fixes the band of a game, so that a recorded game can be replayed.
+inline constexpr char kBandSeedKey[] = "Software\\Umbrivane\\Test";
+inline constexpr char kBandSeedValue[] = "BandSeed";
 // Set once the complete band's fades have been set; never cleared.
 extern int BandFinaleSet;
 

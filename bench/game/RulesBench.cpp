@@ -1,9 +1,10 @@
-// The rules of play, one frame per iteration, in a town built like the demo scene: streets
+// The rules of play, one frame per iteration: in a town built like the demo scene (streets
 // between blocks of walls, pavements and stairs, sector volumes, two cars on the streets, and a
-// full sound design (40 sources, 10 reverb pairs, 50 sectors of four channels, a band of five).
-// The sound binding runs without an engine, so the figures are the rules' own work. Each run
-// reports the median and the worst frame in microseconds; the motion run also the sphere tests
-// per frame.
+// full sound design: 40 sources, 10 reverb pairs, 50 sectors of four channels, a band of five),
+// and the player's motion in the demo scene itself once the build has made the data set. The
+// sound binding runs without an engine, so the figures are the rules' own work. Each run reports
+// the median and the worst frame in microseconds; the motion runs also the sphere tests per
+// frame.
 
 #include "game/Audibility.h"
 #include "game/Band.h"
@@ -11,6 +12,8 @@
 #include "game/LineOfSight.h"
 #include "game/Player.h"
 #include "game/PlayerMotion.h"
+#include "game/SceneAssets.h"
+#include "game/SceneSetup.h"
 #include "game/records.h"
 #include "game/skeleton.h"
 #include "tools/scenebuilder/SceneBuilder.h"
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,6 +228,75 @@ void BM_AudibilityAndSight(benchmark::State& state) {
     TearDownDesign();
 }
 BENCHMARK(BM_AudibilityAndSight)->Iterations(20000);
+
+} // namespace
+
+namespace {
+
+// The demo scene of the data set, when the build has made it: the player from start point 1
+// walking the streets, turning now and then, with the two cars' models standing on the road.
+void BM_MovePlayerDemoScene(benchmark::State& state) {
+    const std::filesystem::path folder = UMV_INSTALL_FOLDER;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    std::unique_ptr<ps::World> walk(LoadWorld(kWalkWorldFile));
+    std::unique_ptr<ps::World> collision(LoadWorld(kCollisionWorldFile));
+    std::unique_ptr<ps::World> sectors(LoadWorld(kSectorWorldFile));
+    std::unique_ptr<ps::Clump> cars[2] = {
+        std::unique_ptr<ps::Clump>(LoadClump(kCarModelFile, true)),
+        std::unique_ptr<ps::Clump>(LoadClump(kCarModelFile, true))};
+    std::filesystem::current_path(previous);
+    if (walk == nullptr || collision == nullptr || sectors == nullptr || cars[1] == nullptr) {
+        state.SkipWithError("the demo data set has not been built");
+        return;
+    }
+    ResetGameTables();
+    WalkWorld = walk.get();
+    CollisionWorld = collision.get();
+    SectorWorld = sectors.get();
+    gCamera.SetFrame(&gCameraFrame);
+    MainCamera = &gCamera;
+    CollisionClump = Speaker({});
+    for (int c = 1; c <= 2; ++c) {
+        Cars[c].clump = cars[c - 1].get();
+        Cars[c].atomic = GetFirstClumpAtomic(Cars[c].clump);
+        Cars[c].clump->GetFrame()->GetMatrix().pos = {380.0f + 12.0f * c, 110.5f, 286.5f};
+    }
+    if (Player == nullptr) {
+        Player = CreatePlayer();
+    }
+    ResetPlayerVelocity(Player);
+    PlacePlayerAtStart(Player, 1);
+    MotionRequests = {};
+    GravityOn = ContactTestsOn = 1;
+    SetWalkSpeed(Player, 0.85f);
+    std::uint64_t frames = 0;
+    TimeFrames(state, [&] {
+        if (frames == 10) {
+            PlayerCollisionTests = 0;
+        }
+        // A turn of about 45 degrees every 8 s, so that the walk meets walls and corners.
+        if (frames % 480 == 0) {
+            SetTurnSpeed(Player, (frames / 480) % 2 == 0 ? 50.0f : -50.0f);
+        } else if (frames % 480 == 36) {
+            StopTurning(Player);
+        }
+        ++frames;
+        GravityOn = ContactTestsOn = 1; // a walking key is held
+        PlaceCameraAtPlayer(kFrameSeconds);
+        MovePlayer(Player, kFrameSeconds);
+    });
+    state.counters["tests_per_frame"] =
+        static_cast<double>(PlayerCollisionTests) / static_cast<double>(frames - 10);
+    for (int c = 1; c <= 2; ++c) {
+        Cars[c] = Car{};
+    }
+    gClumps.clear();
+    CollisionWorld = SectorWorld = WalkWorld = nullptr;
+    MainCamera = nullptr;
+    CollisionClump = nullptr;
+}
+BENCHMARK(BM_MovePlayerDemoScene)->Iterations(20000);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "game/Band.h"
 
 #include "game/records.h"
+#include "platform/system/Settings.h"
 #include "tests/game/RulesFixture.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
@@ -293,6 +294,22 @@ TEST_F(BandTest, CollectedPlayerStaysSilentUntilTheFinaleFades) {
     UpdateBandPlayers(BandSize, 2.0f);
     EXPECT_FLOAT_EQ(BandPlayers[0].currentVolume, 0.25f);
     EXPECT_EQ(Voice(0), std::make_pair(0.0f, 0.25f));
+}
+
+TEST_F(BandTest, TestSettingFixesTheBandWhenNoSeedIsGiven) {
+    const unsigned seed = SeedFor(4, 3);
+    FreshBand(seed);
+    std::vector<float> spots;
+    for (int p = 0; p < BandSize; ++p) {
+        spots.push_back(BandPlayers[p].x);
+    }
+    platform::system::UseMemorySettings().Set(kBandSeedKey, kBandSeedValue, std::to_string(seed));
+    FreshBand(-1);
+    platform::system::SetSettingsBackend(nullptr);
+    ASSERT_EQ(BandSize, 5);
+    for (int p = 0; p < BandSize; ++p) {
+        EXPECT_EQ(BandPlayers[p].x, spots[p]);
+    }
 }
 
 TEST_F(BandTest, NoBandNoUpdate) {

@@ -230,6 +230,43 @@ protected:
         return Xdotool({"search", "--sync", "--limit", "1", "--name", "^(Loading|Material)",
                         "windowfocus", "--sync", "%1", "key", "--clearmodifiers", key});
     }
+    // Holds a key down (xdotool's keydown) until HoldKey with down false lets it go.
+    bool HoldKey(const std::string& key, bool down) {
+        return Xdotool({"search", "--sync", "--limit", "1", "--name", "^(Loading|Material)",
+                        "windowfocus", "--sync", "%1", down ? "keydown" : "keyup",
+                        "--clearmodifiers", key});
+    }
+    // Starts the game and leaves the title menu with Enter once the title is on screen and its
+    // prompt has ended; false when play does not begin within two minutes.
+    bool StartPlaying() {
+        game = Spawn({(kInstallFolder / "umvcore").string(), "umbra"}, kInstallFolder,
+                     {"SDL_AUDIODRIVER=dummy", "UMV_SOUND_CAPTURE=" + capture.string(),
+                      "XDG_CONFIG_HOME=" + (scratch / "config").string()});
+        const platform::scene::Image title = ReadPicture(kInstallFolder / "UMV" / "umbrivane2.png");
+        if (game <= 0 || title.width == 0) {
+            return false;
+        }
+        GameWindow window;
+        const auto started = Clock::now();
+        bool titleSeen = false;
+        while (Clock::now() - started < std::chrono::seconds(120)) {
+            if (WaitForExit(0.0)) {
+                return false;
+            }
+            std::optional<Screen> screen = window.Grab();
+            if (screen && !titleSeen) {
+                titleSeen = Difference(*screen, title) < 12.0;
+            } else if (screen && titleSeen) {
+                if (Difference(*screen, title) > 30.0) {
+                    return true;
+                }
+                PressKey("Return");
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
 
     fs::path scratch;
     fs::path capture;
@@ -315,6 +352,39 @@ TEST_F(PlayEndToEndTest, TheGameSpeaksShowsLogoAndTitlePlaysOnEnterAndQuitsOnThr
     const heard::Match match = heard::Find(loading, intro.samples);
     EXPECT_GT(match.correlation, 0.9);
     EXPECT_LT(match.offset, 22050u * 3) << "the intro is spoken at once";
+}
+
+TEST_F(PlayEndToEndTest, WalkingIntoTheWallUntilTheEnergyIsGoneEndsTheGameAfterTheLastPrompt) {
+    ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
+    ASSERT_TRUE(StartPlaying()) << "play never began";
+    // From start point 1 the road runs into a wall: every hit more than 1.25 s after the last
+    // loss costs 2, so 100 energy lasts some 65 s against it.
+    ASSERT_TRUE(HoldKey("Up", true));
+    const std::optional<int> status = WaitForExit(180.0);
+    ASSERT_TRUE(status) << "the energy never ran out";
+    EXPECT_EQ(*status, 0);
+
+    const heard::Sound recording = heard::ReadWav(capture.string());
+    const heard::Sound gameOver =
+        heard::ReadWav((kInstallFolder / "UMV/Wave/speak/energy11.wav").string());
+    ASSERT_FALSE(gameOver.samples.empty());
+    ASSERT_GT(recording.samples.size(), static_cast<std::size_t>(22050 * 30));
+    // The game-over prompt is in the last 10 s of the recording, and the game ended about 3 s
+    // after it began (the seconds-left count decides, so 2 to 4.5 s).
+    const std::size_t tail = 22050 * 10;
+    const std::vector<double> last(recording.samples.end() - static_cast<std::ptrdiff_t>(tail),
+                                   recording.samples.end());
+    const heard::Match match = heard::Find(last, gameOver.samples);
+    // Footsteps, ambience and cars sound beside it; a prompt this game never speaks, of like
+    // length, gives the level of chance.
+    const heard::Sound neverSpoken =
+        heard::ReadWav((kInstallFolder / "UMV/Wave/speak/instmiss01.wav").string());
+    const double chance = heard::Find(last, neverSpoken.samples).correlation;
+    EXPECT_GT(match.correlation, 0.3);
+    EXPECT_GT(match.correlation, 2.0 * chance) << "chance " << chance;
+    const double afterSeconds = static_cast<double>(tail - match.offset) / 22050.0;
+    EXPECT_GT(afterSeconds, 2.0);
+    EXPECT_LT(afterSeconds, 4.5);
 }
 
 } // namespace
