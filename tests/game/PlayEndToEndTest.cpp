@@ -315,6 +315,10 @@ TEST_F(PlayEndToEndTest, TheGameSpeaksShowsLogoAndTitlePlaysOnEnterAndQuitsOnThr
     const heard::Match match = heard::Find(loading, intro.samples);
     EXPECT_GT(match.correlation, 0.9);
     EXPECT_LT(match.offset, 22050u * 3) << "the intro is spoken at once";
+    // A prompt nobody asked for is not found: the match means the intro itself.
+    const heard::Sound help =
+        heard::ReadWav((kInstallFolder / "UMV/Wave/speak/keypress/help01.wav").string());
+    EXPECT_LT(heard::Find(loading, help.samples).correlation, 0.5);
 }
 
 } // namespace
