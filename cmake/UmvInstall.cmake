@@ -1,17 +1,13 @@
 # The install (cmake --install): one folder holding the programs, the engine library, the data
-# folder UMV/, the intro video, the icon and the uninstaller's manifest. The programs install
-# themselves in their folders' CMakeLists files; this file adds what belongs to no program and,
-# included after every folder, writes the manifest last.
+# folder UMV/, the intro video, the icon and the uninstaller's manifest. The programs and the
+# data set install themselves in their folders' CMakeLists files; this file adds what belongs to
+# no folder and, included after every folder, writes the manifest last.
 
 # The programs find the engine library beside them through an RPATH of $ORIGIN.
 if(TARGET TessalineImplementation)
     install(TARGETS TessalineImplementation LIBRARY DESTINATION .)
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/resources/Umbrivane.png DESTINATION .)
-# The data folder and the intro video, which the build makes in its mirror of the install
-# folder. The launcher looks for the video in its current folder, the install folder.
-install(DIRECTORY ${UMV_INSTALL_DIR}/UMV DESTINATION . OPTIONAL)
-install(FILES ${UMV_INSTALL_DIR}/rwpwr.mpg DESTINATION . OPTIONAL)
 
 # Remove.manifest: every file the install put down, relative to the install folder, so that the
 # uninstaller takes away exactly these.

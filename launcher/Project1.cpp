@@ -4,15 +4,10 @@
 #include "launcher/Unit1.h"
 #include "platform/form/SdlDisplay.h"
 
-#include <SDL2/SDL.h>
-
 int main() {
-    int exitCode = 0;
-    {
-        platform::form::SdlDisplay display;
-        platform::form::Application application(display);
-        exitCode = RunLauncher(application);
-    }
-    SDL_Quit();
-    return exitCode;
+    // SDL stays up until the process ends: quitting it unloads the X and OpenGL libraries, whose
+    // caches would then show to the leak checker as leaks of no known library.
+    platform::form::SdlDisplay display;
+    platform::form::Application application(display);
+    return RunLauncher(application);
 }

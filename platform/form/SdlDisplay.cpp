@@ -12,6 +12,8 @@ SdlDisplay::~SdlDisplay() {
 }
 
 bool SdlDisplay::Open(const Form& form) {
+    // The window's pixels go straight to the X server, with no OpenGL underneath (see below).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "form: no display: %s\n", SDL_GetError());
         return false;
@@ -26,9 +28,11 @@ bool SdlDisplay::Open(const Form& form) {
         std::fprintf(stderr, "form: no window: %s\n", SDL_GetError());
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    // A small form with a label and a video picture needs no OpenGL: SDL's software renderer
+    // draws it on any X server and keeps the GL driver's threads out of the launcher.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
     }
     if (renderer_ == nullptr) {
         std::fprintf(stderr, "form: no renderer: %s\n", SDL_GetError());

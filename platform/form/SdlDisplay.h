@@ -1,5 +1,5 @@
 #pragma once
-// The real display: an SDL2 window drawn with SDL's renderer, labels set in DejaVu Sans (bold or
+// The real display: an SDL2 window drawn with SDL's software renderer, labels set in DejaVu Sans (bold or
 // regular, from Debian's fonts-dejavu-core) with SDL2_ttf, error boxes through SDL.
 //
 // Thread safety: the program's one thread.

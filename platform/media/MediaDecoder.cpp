@@ -66,7 +66,12 @@ struct MediaDecoder::State {
     AVFrame* frame = nullptr;
     SwsContext* scaler = nullptr;
     SwrContext* resampler = nullptr;
+    // What the resampler was set up for; a frame that differs in any of these gets a new one.
     int resamplerRateHz = 0;
+    int resamplerFormat = -1;
+    AVChannelLayout resamplerLayout{};
+    // The rate all sound comes out at: the stream's when it opened.
+    int outputRateHz = 0;
     bool firstTimeKnown = false;
     std::int64_t firstTimeMs = 0;
     std::int64_t lastTimeMs = 0;
@@ -79,6 +84,7 @@ struct MediaDecoder::State {
     bool audioFlushed = false;
 
     ~State() {
+        av_channel_layout_uninit(&resamplerLayout);
         swr_free(&resampler);
         sws_freeContext(scaler);
         av_frame_free(&frame);
@@ -135,6 +141,7 @@ MediaDecoder::MediaDecoder(const std::string& fileName) : state_(std::make_uniqu
             state_->audio = OpenDecoder(state_->format->streams[audioIndex]);
         }
         state_->audioIndex = state_->audio ? audioIndex : -1;
+        state_->outputRateHz = state_->audio ? parameters->sample_rate : 0;
     }
     if (!state_->video && !state_->audio) {
         throw MediaError(prefix + "no video or sound that can be played");
@@ -154,9 +161,11 @@ bool MediaDecoder::HasVideo() const {
 bool MediaDecoder::HasAudio() const {
     return state_->audio != nullptr;
 }
-int MediaDecoder::DamagedPieces() const { return state_->damagedPieces; }
+int MediaDecoder::DamagedPieces() const {
+    return state_->damagedPieces;
+}
 int MediaDecoder::AudioRateHz() const {
-    return state_->audio ? state_->audio->sample_rate : 0;
+    return state_->outputRateHz;
 }
 
 bool MediaDecoder::State::VideoFrame(DecodedItem* item) {
@@ -209,8 +218,14 @@ bool MediaDecoder::State::AudioFrame(DecodedItem* item) {
         frame->ch_layout.nb_channels <= 0) {
         return false;
     }
-    if (resampler == nullptr || resamplerRateHz != frame->sample_rate) {
+    if (resampler == nullptr || resamplerRateHz != frame->sample_rate ||
+        resamplerFormat != frame->format ||
+        av_channel_layout_compare(&resamplerLayout, &frame->ch_layout) != 0) {
         swr_free(&resampler);
+        av_channel_layout_uninit(&resamplerLayout);
+        if (av_channel_layout_copy(&resamplerLayout, &frame->ch_layout) < 0) {
+            return false;
+        }
         AVChannelLayout in{};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
             av_channel_layout_default(&in, frame->ch_layout.nb_channels);
@@ -218,15 +233,16 @@ bool MediaDecoder::State::AudioFrame(DecodedItem* item) {
             return false;
         }
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        const int made = swr_alloc_set_opts2(
-            &resampler, &stereo, AV_SAMPLE_FMT_S16, audio->sample_rate, &in,
-            static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+        const int made = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, outputRateHz,
+                                             &in, static_cast<AVSampleFormat>(frame->format),
+                                             frame->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&in);
         if (made < 0 || swr_init(resampler) < 0) {
             swr_free(&resampler);
             return false;
         }
         resamplerRateHz = frame->sample_rate;
+        resamplerFormat = frame->format;
     }
     const int room = swr_get_out_samples(resampler, frame->nb_samples);
     if (room <= 0) {

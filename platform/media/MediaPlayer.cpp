@@ -10,8 +10,18 @@ namespace {
 // How far sound is decoded ahead of the position, so that the output never runs dry between two
 // passes of the loop.
 constexpr std::uint64_t kSoundLeadMs = 500;
-// The most pictures decoded ahead while looking for sound: a second and more of video.
+// The most pictures decoded ahead while looking for sound: a second and more of video, and no
+// more memory than a few seconds of a large video would take.
 constexpr std::size_t kMaxPicturesAhead = 48;
+constexpr std::size_t kMaxPictureBytesAhead = std::size_t{64} << 20;
+
+std::size_t BytesOf(const std::deque<DecodedItem>& pictures) {
+    std::size_t bytes = 0;
+    for (const DecodedItem& picture : pictures) {
+        bytes += picture.rgb.size();
+    }
+    return bytes;
+}
 
 } // namespace
 
@@ -150,9 +160,9 @@ void MediaPlayer::DecodeUpTo(std::uint32_t positionMs) {
             haveDue = true;
         }
         const bool wantPicture = decoder_->HasVideo() && pictures_.empty();
-        const bool wantSound = decoder_->HasAudio() &&
-                               soundQueuedMs_ <= positionMs + kSoundLeadMs &&
-                               pictures_.size() < kMaxPicturesAhead;
+        const bool wantSound =
+            decoder_->HasAudio() && soundQueuedMs_ <= positionMs + kSoundLeadMs &&
+            pictures_.size() < kMaxPicturesAhead && BytesOf(pictures_) < kMaxPictureBytesAhead;
         if (ended_ || (!wantPicture && !wantSound)) {
             break;
         }

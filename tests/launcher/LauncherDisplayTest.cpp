@@ -23,6 +23,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// The leak checker's list of the desktop libraries' own caches (LeakSuppressions.cpp), which the
+// launcher under the sanitizers is given too.
+extern "C" const char* __lsan_default_suppressions();
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -86,6 +90,8 @@ protected:
         spec.height = 240;
         spec.seconds = 10;
         ASSERT_TRUE(mediatest::MakeVideo((here / "rwpwr.mpg").string(), spec));
+        std::ofstream(root / "leaks.supp") << __lsan_default_suppressions();
+        setenv("LSAN_OPTIONS", ("suppressions=" + (root / "leaks.supp").string()).c_str(), 1);
         x = XOpenDisplay(nullptr);
         ASSERT_NE(x, nullptr);
     }
@@ -102,6 +108,7 @@ protected:
             waitpid(*core, nullptr, 0);
         }
         prctl(PR_SET_CHILD_SUBREAPER, 0);
+        unsetenv("LSAN_OPTIONS");
         fs::remove_all(root);
     }
 

@@ -23,6 +23,21 @@ namespace ps = platform::system;
 
 const char kLabelText[] = "Umbrivane is powered by:";
 
+// The form owns its sound output and goes when the launcher ends; this one hands the sound on to
+// a recording that the test keeps.
+class ForwardingSink final : public pm::AudioSink {
+public:
+    explicit ForwardingSink(pm::RecordingAudioSink& target) : target_(target) {}
+    bool Start(int rateHz) override { return target_.Start(rateHz); }
+    void Queue(const std::int16_t* samples, std::size_t frames) override {
+        target_.Queue(samples, frames);
+    }
+    void Stop() override { target_.Stop(); }
+
+private:
+    pm::RecordingAudioSink& target_;
+};
+
 fs::path VideoFolder() {
     return fs::temp_directory_path() / ("launcher-videos-" + std::to_string(getpid()));
 }
@@ -55,9 +70,8 @@ protected:
     }
     void UseVideo(const char* name) { fs::copy_file(VideoFolder() / name, folder / "rwpwr.mpg"); }
     int RunLauncher() {
-        auto recording = std::make_unique<pm::RecordingAudioSink>();
-        sink = recording.get();
-        return ::RunLauncher(application, std::move(recording));
+        sink = std::make_unique<pm::RecordingAudioSink>();
+        return ::RunLauncher(application, std::make_unique<ForwardingSink>(*sink));
     }
     // The game core's start as the launcher must ask for it.
     void ExpectGameCoreStarted() {
@@ -78,7 +92,7 @@ protected:
     pf::RecordingDisplay display;
     pf::Application application{display};
     ps::RecordingShell* shell = nullptr;
-    pm::RecordingAudioSink* sink = nullptr;
+    std::unique_ptr<pm::RecordingAudioSink> sink;
 };
 bool LauncherTest::made = false;
 

@@ -233,4 +233,26 @@ TEST_F(MediaTest, SoundAlonePlaysPacedByTheClock) {
     EXPECT_NEAR(static_cast<double>(sink->Samples().size()) / 2 / 44100, 2.0, 0.05);
 }
 
+// The fuzzer's seeds, among them a file whose sound changes its layout from one frame to the
+// next: each opens or fails with MediaError, and what opens plays to its end.
+TEST_F(MediaTest, OddFilesPlayOrFailCleanly) {
+    int opened = 0;
+    for (const auto& entry : fs::directory_iterator(UMV_MEDIA_SEEDS)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        player->fileName = entry.path().string();
+        try {
+            player->Open();
+        } catch (const pm::MediaError&) {
+            EXPECT_FALSE(player->IsOpen());
+            continue;
+        }
+        ++opened;
+        player->Play();
+        PlayUntil(clock.NowMs() + 3000, 20);
+        EXPECT_FALSE(player->IsPlaying()) << "short files end";
+        player->Close();
+    }
+    EXPECT_GE(opened, 3);
+}
+
 } // namespace
