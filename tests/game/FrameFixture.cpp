@@ -1,5 +1,6 @@
 #include "tests/game/FrameFixture.h"
 
+#include "game/Band.h"
 #include "game/GameEvents.h"
 #include "game/GameFrame.h"
 #include "game/SoundBinding.h"
@@ -56,6 +57,13 @@ const char* const kPromptFiles[] = {
     "UMV\\Wave\\other.wav",
 };
 
+// The band of five's instruments, which the built-in wave table does not name.
+const char* const kBandOfFive[] = {
+    "UMV\\Wave\\bands\\five\\1.wav", "UMV\\Wave\\bands\\five\\2.wav",
+    "UMV\\Wave\\bands\\five\\3.wav", "UMV\\Wave\\bands\\five\\4.wav",
+    "UMV\\Wave\\bands\\five\\5.wav",
+};
+
 std::string FileName(const std::string& gameName) {
     return gameName.substr(gameName.find_last_of('\\') + 1);
 }
@@ -71,6 +79,11 @@ void FrameFixture::SetUp() {
         soundtest::WriteWav(path, 1, soundtest::Noise(frames, 1, 2000, 7));
         promptBySize[static_cast<std::uint32_t>(frames * 2)] = FileName(name);
         ++frames;
+    }
+    std::filesystem::create_directories(data_->Path(kBandOfFive[0]).parent_path());
+    for (const char* name : kBandOfFive) {
+        soundtest::WriteWav(data_->Path(name), 1,
+                            soundtest::Noise(soundtest::kWavFrames, 1, 2000, 8));
     }
     App = AppGlobals{};
     App.windowWidth = 640;
@@ -97,6 +110,8 @@ void FrameFixture::SetUp() {
     FootstepsOn = 1;
     TitleOverlay = TitleOverlayData{};
     Fog = FogSettings{};
+    // The band's draw is fixed, so that a run repeats the last one.
+    BandSeed = 1;
 }
 
 void FrameFixture::TearDown() {
