@@ -7,6 +7,8 @@
 #include "game/TitleOverlay.h"
 #include "game/records.h"
 #include "game/win.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Texture.h"
 #include "platform/window/Window.h"
 #include "tessaline/TLBuffer.h"
 
@@ -69,6 +71,24 @@ std::string FileName(const std::string& gameName) {
 }
 
 } // namespace
+
+HeadlessKit::HeadlessKit() {
+    namespace ps = platform::scene;
+    opened_ = ps::EngineInit(nullptr, 0) && ps::EngineOpen(nullptr) && ps::EngineStart() &&
+              ps::RegisterImageFormat("png");
+    ps::SetDrawRecorder([this](const ps::DrawCall& call) { calls.push_back(call); });
+}
+
+HeadlessKit::~HeadlessKit() {
+    namespace ps = platform::scene;
+    ps::SetDrawRecorder(nullptr);
+    ps::DestroyTexture(TitleOverlay.texture);
+    TitleOverlay = TitleOverlayData{};
+    MainCamera = nullptr;
+    ps::EngineStop();
+    ps::EngineClose();
+    ps::EngineTerm();
+}
 
 void FrameFixture::SetUp() {
     soundtest::RecordingEngineTest::SetUp();
