@@ -135,6 +135,14 @@ void FrameFixture::SetUp() {
 }
 
 void FrameFixture::TearDown() {
+    // The band that the end of loading set up holds buffers of this test's engine: it goes
+    // while the engine is there.
+    for (BandMarker& marker : BandMarkers) {
+        delete marker.clump;
+        marker.clump = nullptr;
+    }
+    delete BandPlayers[0].bandSpeaker;
+    BandPlayers[0].bandSpeaker = nullptr;
     SetGameEventHandler(nullptr);
     App = AppGlobals{};
     platform::window::DestroyWindow(Platform.window);

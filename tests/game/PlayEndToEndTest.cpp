@@ -28,6 +28,9 @@
 #include <vector>
 
 extern char** environ;
+// The desktop libraries' own leaks, which the leak checker of a sanitizer build is to ignore
+// (tests/platform/scene/LeakSuppressions.cpp); handed on to the game in a suppressions file.
+extern "C" const char* __lsan_default_suppressions();
 
 namespace {
 
@@ -203,6 +206,7 @@ protected:
         scratch = fs::temp_directory_path() / ("umv_play_" + std::to_string(getpid()));
         fs::create_directories(scratch / "config");
         capture = scratch / "heard.wav";
+        std::ofstream(scratch / "leaks.supp") << __lsan_default_suppressions();
     }
     void TearDown() override {
         if (game > 0) {
@@ -249,7 +253,8 @@ TEST_F(PlayEndToEndTest, TheGameSpeaksShowsLogoAndTitlePlaysOnEnterAndQuitsOnThr
 
     game = Spawn({(kInstallFolder / "umvcore").string(), "umbra"}, kInstallFolder,
                  {"SDL_AUDIODRIVER=dummy", "UMV_SOUND_CAPTURE=" + capture.string(),
-                  "XDG_CONFIG_HOME=" + (scratch / "config").string()});
+                  "XDG_CONFIG_HOME=" + (scratch / "config").string(),
+                  "LSAN_OPTIONS=suppressions=" + (scratch / "leaks.supp").string()});
     ASSERT_GT(game, 0);
     GameWindow window;
 
