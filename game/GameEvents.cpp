@@ -1,5 +1,6 @@
 #include "game/GameEvents.h"
 
+#include "editor/Picking.h"
 #include "game/Camera.h"
 #include "game/GameFrame.h"
 #include "game/Player.h"
@@ -204,6 +205,8 @@ const char* EnergyPrompt(int energy) {
     return BandedPrompt(kBands, energy, "UMV\\Wave\\speak\\energy10.wav");
 }
 
+bool (*EditorKeyHook)(int keyCode) = nullptr;
+
 int HandleKey(AppEvent event, void* data) {
     if (data == nullptr) {
         return kEventNotHandled;
@@ -211,6 +214,9 @@ int HandleKey(AppEvent event, void* data) {
     const int keyCode = static_cast<const KeyEventData*>(data)->keyCode;
     switch (event) {
     case AppKeyDown:
+        if (EditorKeyHook != nullptr && EditorKeyHook(keyCode)) {
+            return kEventHandled;
+        }
         return PressKey(keyCode);
     case AppKeyUp:
         return ReleaseKey(keyCode);
@@ -248,6 +254,7 @@ int HandleAppEvent(AppEvent event, void* data) {
     case AppMouseMove:
     case AppRightButtonDown:
     case AppRightButtonUp:
+        HandlePickMouse(event, static_cast<const MouseEventData*>(data));
         return kEventHandled;
     case AppPluginAttach:
         return Answer(AttachPlugins());

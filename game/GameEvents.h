@@ -31,6 +31,9 @@ int HandleAppEvent(AppEvent event, void* data);
 // Key down and key up (KeyEventData): kEventHandled when the key means something in the game,
 // else kEventNotHandled.
 int HandleKey(AppEvent event, void* data);
+// Offered every key going down before the menu; true takes the key. The program installs the
+// editor's key handler here; null (the default) offers nothing.
+extern bool (*EditorKeyHook)(int keyCode);
 // HandleKey into the keyboard slot, HandleAppEvent into the mouse slot; true.
 bool AttachInputHandlers();
 // Ends the program about three seconds after the player quit or the game was lost: sends

@@ -1,5 +1,6 @@
 #include "game/GameFrame.h"
 
+#include "editor/Picking.h"
 #include "game/Audibility.h"
 #include "game/Band.h"
 #include "game/Camera.h"
@@ -300,6 +301,7 @@ bool UpdateGame(std::uint32_t nowMs) {
     RunFinale();
     UpdateReverbPairZones(ReverbPairCount, frameTime);
     UpdateReverbPairSight(MainCamera, frameTime);
+    ApplyPickDrag();
     PlaceCameraAtPlayer(frameTime);
     MovePlayer(Player, frameTime);
     return true;

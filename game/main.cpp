@@ -2,6 +2,7 @@
 // relative path of the game names, and hands its command line to the platform layer's WinMain
 // with the game's event handler in place.
 
+#include "editor/EditorMode.h"
 #include "game/GameEvents.h"
 #include "game/skeleton.h"
 #include "game/win.h"
@@ -36,5 +37,6 @@ int main(int argc, char** argv) {
         commandLine += argv[index];
     }
     SetGameEventHandler(HandleAppEvent);
+    EditorKeyHook = HandleEditorKey;
     return WinMain(nullptr, nullptr, commandLine.c_str(), platform::window::kShowNormal);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The real display: an SDL2 window drawn with SDL's software renderer, labels set in DejaVu Sans (bold or
-// regular, from Debian's fonts-dejavu-core) with SDL2_ttf, error boxes through SDL.
+// The real display: an SDL2 window drawn with SDL's software renderer, labels set in DejaVu Sans
+// (bold or regular, from Debian's fonts-dejavu-core) with SDL2_ttf, error boxes through SDL.
 //
 // Thread safety: the program's one thread.
 
