@@ -278,8 +278,13 @@ TEST_F(PlayEndToEndTest, TheGameSpeaksShowsLogoAndTitlePlaysOnEnterAndQuitsOnThr
     ASSERT_TRUE(titleSeen) << "the title never followed the logo";
     EXPECT_GT(Seconds(*titleSeen - *logoSeen), 15.0) << "the design loads behind the logo";
 
-    // Enter is refused while "start02.wav" plays; once it has ended the title wipes out and the
-    // scene is drawn.
+    // Enter is refused while "start02.wav" plays (it began with the logo's wipe-out and lasts
+    // some 5 s); once it has ended the title wipes out and the scene is drawn.
+    ASSERT_TRUE(PressKey("Return"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::optional<Screen> refused = window.Grab();
+    ASSERT_TRUE(refused);
+    EXPECT_LT(Difference(*refused, title), 12.0) << "Enter left the title while start02 played";
     bool playing = false;
     const auto menuStarted = Clock::now();
     while (!playing && Clock::now() - menuStarted < std::chrono::seconds(30)) {
