@@ -16,9 +16,11 @@ endforeach()
 foreach(name IN ITEMS fountain clock bell chimes birds fan)
     list(APPEND synth_outputs ${wave}/EA/${name}.wav)
 endforeach()
+list(APPEND synth_outputs ${wave}/chimes1.wav ${wave}/chimes2.wav ${wave}/wet/chimes1.wav
+     ${wave}/wet/chimes2.wav)
 add_custom_command(OUTPUT ${synth_outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${wave}/trin/mono ${wave}/trin/stereo
-            ${wave}/sector ${wave}/EA
+            ${wave}/sector ${wave}/EA ${wave}/wet
     COMMAND soundgen ${wave}
     DEPENDS soundgen
     VERBATIM)

@@ -90,6 +90,14 @@ std::uint32_t CDSTLBuffer::GetPlayCursor() {
     return CursorBytes(false);
 }
 
+bool CDSTLBuffer::GetPlayedBytes(std::uint64_t* playedBytes, std::uint64_t* mixedBytes) {
+    return deviceBuffer_->GetPlayedBytes(playedBytes, mixedBytes) == platform::sound::Result::kOk;
+}
+
+void CDSTLBuffer::SetAudibleEnd(std::uint64_t playedBytes) {
+    deviceBuffer_->SetAudibleEnd(playedBytes);
+}
+
 void* CDSTLBuffer::Lock() {
     void* first = nullptr;
     std::uint32_t firstBytes = 0;

@@ -44,6 +44,10 @@ public:
     // The device plays it, or a committed play request waits for the worker.
     bool IsPlaying() override;
 
+    // The device buffer's counts of played and mixed bytes.
+    bool GetPlayedBytes(std::uint64_t* playedBytes, std::uint64_t* mixedBytes) override;
+    void SetAudibleEnd(std::uint64_t playedBytes) override;
+
     const Description& GetDescription() const { return description_; }
 
     // Linear gain to hundredths of a decibel: 2000 × log10(gain) in double precision, at least

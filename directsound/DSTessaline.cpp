@@ -1,6 +1,7 @@
 #include "directsound/DSTessaline.h"
 
 #include "tessaline/TLException.h"
+#include "util/dump.h"
 
 namespace sound = platform::sound;
 
@@ -26,16 +27,28 @@ CDSTessaline::~CDSTessaline() {
     device_.reset();
 }
 
+void CDSTessaline::RaiseDeviceFailure(const char* text, int code) {
+    // The system's text stays as it is; the backend's reason follows it where there is one.
+    const char* reason = sound::GetFailureReason();
+    if (*reason == '\0') {
+        TL_RAISE(text, code);
+    }
+    const std::unique_ptr<char[]> explained = FormatErrorText("%s (%s)", text, reason);
+    gDump << explained.get() << "\n";
+    TL_RAISE(explained.get(), code);
+}
+
 void CDSTessaline::InitDirectSound(sound::WindowHandle window,
                                    std::unique_ptr<sound::Device> device) {
     primary_.reset();
     device_ = std::move(device);
+    sound::SetFailureReason("");
     if (device_ == nullptr && sound::CreateDevice(&device_) != sound::Result::kOk) {
         device_.reset();
-        TL_RAISE("Error creating IDirectSound!", kCodeDevice);
+        RaiseDeviceFailure("Error creating IDirectSound!", kCodeDevice);
     }
     if (device_->SetCooperativeLevel(window, sound::kCooperativeExclusive) != sound::Result::kOk) {
-        TL_RAISE("Error setting the cooperative level!", kCodeDevice);
+        RaiseDeviceFailure("Error setting the cooperative level!", kCodeDevice);
     }
 }
 
@@ -61,6 +74,7 @@ void CDSTessaline::CreatePrimaryBuffer(const WAVEFORMATEX* format) {
         ReleasePrimaryBuffer();
     }
     std::unique_ptr<sound::Buffer> deviceBuffer;
+    sound::SetFailureReason("");
     if (device_->CreateBuffer({sound::kBufferPrimary, 0, nullptr}, &deviceBuffer) !=
         sound::Result::kOk) {
         TL_RAISE("Couldn't create primary buffer", kCodePrimaryBuffer);
@@ -70,7 +84,8 @@ void CDSTessaline::CreatePrimaryBuffer(const WAVEFORMATEX* format) {
         format = &standard;
     }
     if (deviceBuffer->SetFormat(ToDeviceFormat(*format)) != sound::Result::kOk) {
-        TL_RAISE("DS Primary buffer lpdsbPrimary->SetFormat() error ", kCodePrimaryFormat);
+        RaiseDeviceFailure("DS Primary buffer lpdsbPrimary->SetFormat() error ",
+                           kCodePrimaryFormat);
     }
     CDSTLBuffer::Description description;
     description.flags = sound::kBufferPrimary;

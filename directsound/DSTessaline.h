@@ -63,6 +63,10 @@ public:
     static WAVEFORMATEX PcmWaveFormat(int samplesPerSec, int bitsPerSample, int channels);
 
 private:
+    // Raises the system's text with the code, followed by the device backend's reason when it
+    // gave one (also written to the debug stream).
+    [[noreturn]] static void RaiseDeviceFailure(const char* text, int code);
+
     std::unique_ptr<platform::sound::Device> device_;
     std::unique_ptr<CDSTLBuffer> primary_; // caller's thread only
 };

@@ -10,7 +10,7 @@
 #include "tessaline/TLException.h"
 #include "tessaline/TLWaveLoader.h"
 #include "tessaline/Tessaline.h"
-#include "tessaline/TessalineImplementation.h"
+#include "tessaline_implementation/TessalineImplementation.h"
 
 #include <sys/stat.h>
 

@@ -185,7 +185,7 @@ float GetSlotPairVolume(platform::scene::Clump* clump, int slot, const char* pai
 
 // --- Slot operations: distances and cursor ------------------------------------------------------
 
-// Checked: clump 8, empty 6 (index 4 too, where the original tested none). Sets the 3D buffer's
+// Checked: clump 8, index 4, empty 6 (a plain buffer counts as empty). Sets the 3D buffer's
 // distances (world units).
 int SetSlotDistance(platform::scene::Clump* clump, int slot, float minDistance, float maxDistance,
                     float rollOff);

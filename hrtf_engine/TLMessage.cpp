@@ -1,7 +1,10 @@
 #include "hrtf_engine/TLMessage.h"
 
+#include <SDL2/SDL.h>
+
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -10,7 +13,27 @@ void WriteToStderr(const char* text, const char* caption) {
                  text != nullptr ? text : "");
 }
 
-std::atomic<TLMessageHandler> gHandler{&WriteToStderr};
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A message box without an owner window and with an OK button, as the engine's messages are
+// shown; where no display can be reached, the line on stderr.
+void ShowOnDisplayOrStderr(const char* text, const char* caption) {
+    if (HasDisplay() && SDL_ShowSimpleMessageBox(0, caption != nullptr ? caption : "",
+                                                 text != nullptr ? text : "", nullptr) == 0) {
+        return;
+    }
+    WriteToStderr(text, caption);
+}
+
+std::atomic<TLMessageHandler> gHandler{&ShowOnDisplayOrStderr};
 
 } // namespace
 
@@ -19,6 +42,6 @@ void TLShowMessage(const char* text, const char* caption) {
 }
 
 TLMessageHandler TLSetMessageHandler(TLMessageHandler handler) {
-    return gHandler.exchange(handler != nullptr ? handler : &WriteToStderr,
+    return gHandler.exchange(handler != nullptr ? handler : &ShowOnDisplayOrStderr,
                              std::memory_order_acq_rel);
 }

@@ -1,6 +1,6 @@
 #include "hrtf_engine/TLORV3DBuffer.h"
 
-#include "hrtf_engine/TLORV3DEngine.h"
+#include "hrtf_engine/TLORVBufferHost.h"
 #include "kestgeometry/Polar.h"
 #include "kestgeometry/Vector.h"
 #include "orv_util/OrvRender.h"
@@ -14,8 +14,6 @@
 
 namespace {
 
-// Bytes per frame of the 16-bit stereo output ring.
-constexpr std::uint32_t kRingBytesPerFrame = 4;
 constexpr double kDegPerRad = 180.0 * (1.0 / std::numbers::pi);
 
 template <typename T> void ResizeIfDifferent(std::vector<T>& buffer, std::size_t size) {
@@ -30,32 +28,23 @@ std::uint8_t* Bytes(std::vector<std::int16_t>& samples) {
 
 } // namespace
 
-CTLORV3DBuffer::CTLORV3DBuffer(CTLORV3DEngine* engine3D, COrvRender* renderer,
+CTLORV3DBuffer::CTLORV3DBuffer(CTLORVBufferHost* host, COrvRender* renderer,
                                const WAVEFORMATEX* format, std::uint32_t sizeBytes, int flags)
-    : CTL3DBuffer(engine3D->GetEngine(), format, sizeBytes, flags),
+    : CTL3DBuffer(host->GetEngine(), format, sizeBytes, flags), host_(host),
+      ring_(host->GetEngine(), host->GetOutputBufferSize(), host->GetSampleRate(),
+            std::max(host->GetBlockSize(), 1)),
       frequency_(format != nullptr ? static_cast<std::int32_t>(format->samplesPerSec) : 0),
-      engine3D_(engine3D), pcm_((std::size_t{sizeBytes} + 1) / 2), renderer_(renderer),
-      blockSize_(std::max(engine3D->GetBlockSize(), 1)) {
-    engine3D_->AddSource();
-    output_ =
-        GetEngine()->CreatePCMBuffer(static_cast<std::uint32_t>(engine3D_->GetOutputBufferSize()),
-                                     engine3D_->GetSampleRate(), 16, 2);
-    if (output_ != nullptr) {
-        output_->SetVolume(1.0f);
-        ring_ = static_cast<std::uint8_t*>(output_->Lock());
-        ringBytes_ = output_->GetSize();
-    }
+      pcm_((std::size_t{sizeBytes} + 1) / 2), renderer_(renderer),
+      blockSize_(std::max(host->GetBlockSize(), 1)) {
+    host_->AddSource();
     left_.resize(static_cast<std::size_t>(blockSize_));
     right_.resize(static_cast<std::size_t>(blockSize_));
-    interleaved_.resize(static_cast<std::size_t>(blockSize_) * 2);
 }
 
 CTLORV3DBuffer::~CTLORV3DBuffer() {
-    engine3D_->RemoveSource();
-    engine3D_->GiveBackRenderer(renderer_); // R10
-    if (output_ != nullptr) {
-        output_->MarkForDelete();
-    }
+    host_->RemoveSource();
+    host_->GiveBackRenderer(renderer_); // R10
+    // The ring goes with the members and marks its output for deletion.
 }
 
 std::uint32_t CTLORV3DBuffer::GetWriteCursor() {
@@ -80,17 +69,7 @@ void* CTLORV3DBuffer::Lock() {
 }
 
 double CTLORV3DBuffer::GetTimeLeft() {
-    if (output_ == nullptr) {
-        return 1e10;
-    }
-    const std::uint32_t a = output_->GetWriteCursor();
-    const std::uint32_t b = static_cast<std::uint32_t>(writePosition_);
-    const double bytesPerSecond =
-        static_cast<double>(output_->GetFrequency()) * output_->GetBytesPerFrame();
-    if (a < b) {
-        return (static_cast<double>(b) - a) / bytesPerSecond;
-    }
-    return (static_cast<double>(b) - a + ringBytes_) / bytesPerSecond;
+    return ring_.GetTimeLeft();
 }
 
 bool CTLORV3DBuffer::IsStreaming() {
@@ -115,7 +94,7 @@ int CTLORV3DBuffer::SourceBytesPerFrame() {
 }
 
 int CTLORV3DBuffer::GetSourceFramesPerBlock() {
-    const int rate = engine3D_->GetSampleRate();
+    const int rate = host_->GetSampleRate();
     if (rate <= 0 || frequency_ <= 0) {
         return 0;
     }
@@ -123,7 +102,7 @@ int CTLORV3DBuffer::GetSourceFramesPerBlock() {
 }
 
 double CTLORV3DBuffer::GetOutputBytesPerSourceByte() {
-    return (IsEightBit() ? 2.0 : 1.0) * (IsStereo() ? 1.0 : 2.0) * engine3D_->GetSampleRate() /
+    return (IsEightBit() ? 2.0 : 1.0) * (IsStereo() ? 1.0 : 2.0) * host_->GetSampleRate() /
            frequency_;
 }
 
@@ -214,57 +193,31 @@ const std::int16_t* CTLORV3DBuffer::GetMonoBlock() {
 }
 
 void CTLORV3DBuffer::WriteBlock(const std::int16_t* left, const std::int16_t* right) {
-    const std::size_t blockBytes = static_cast<std::size_t>(blockSize_) * kRingBytesPerFrame;
-    if (left != nullptr) {
-        for (int i = 0; i < blockSize_; ++i) {
-            interleaved_[2 * i] = left[i];
-            interleaved_[2 * i + 1] = right[i];
-        }
-    } else {
-        std::fill(interleaved_.begin(), interleaved_.end(), std::int16_t{0});
+    std::int16_t* out = ring_.BeginBlock();
+    for (int i = 0; i < blockSize_; ++i) {
+        out[2 * i] = left[i];
+        out[2 * i + 1] = right[i];
     }
-    // Whole blocks fit the ring when its size is a multiple of the block; any other size wraps
-    // here rather than writing past the ring's end.
-    const std::uint8_t* from = Bytes(interleaved_);
-    std::size_t done = 0;
-    std::size_t at = static_cast<std::size_t>(writePosition_);
-    while (done < blockBytes) {
-        const std::size_t chunk = std::min(blockBytes - done, ringBytes_ - at);
-        std::memcpy(ring_ + at, from + done, chunk);
-        done += chunk;
-        at = (at + chunk) % ringBytes_;
-    }
-    writePosition_ = static_cast<std::int32_t>(at);
+    ring_.EndBlock();
 }
 
 void CTLORV3DBuffer::RenderSilentBlock() {
-    WriteBlock(nullptr, nullptr);
+    ring_.WriteSilentBlock();
     AdvanceReadPosition();
     lastVolume_ = 0.0f;
 }
 
-bool CTLORV3DBuffer::HasPassedEnd(std::int64_t playBytes, std::int64_t endBytes,
-                                  std::int64_t writeBytes, std::int64_t ringBytes) {
-    const std::int64_t toEnd = ((endBytes - playBytes) % ringBytes + ringBytes) % ringBytes;
-    const std::int64_t ahead = ((writeBytes - playBytes) % ringBytes + ringBytes) % ringBytes;
-    return toEnd == 0 || toEnd > ahead;
-}
-
-bool CTLORV3DBuffer::PlayCursorPassedEnd() {
-    return HasPassedEnd(output_->GetPlayCursor(), endPosition_, writePosition_, ringBytes_);
-}
-
 void CTLORV3DBuffer::RenderBlock() {
-    if (ring_ == nullptr) {
+    if (!ring_.HasOutput()) {
         return;
     }
     if (ended_) {
         // Nothing of the sound is left to render, whatever the volume: silence until the end has
         // been heard.
-        if (IsStreaming() && PlayCursorPassedEnd()) {
+        if (IsStreaming() && ring_.PlayCursorPassedEnd()) {
             ApplyStop();
         }
-        WriteBlock(nullptr, nullptr);
+        ring_.WriteSilentBlock();
         return;
     }
     if (volume_ == 0.0f) {
@@ -273,7 +226,7 @@ void CTLORV3DBuffer::RenderBlock() {
     }
     // Without a listener (the game deletes it just before the engine) nobody hears the source;
     // a listener whose front and top are zero or parallel cannot place it.
-    CTL3DListener* listener = engine3D_->GetListener();
+    CTL3DListener* listener = host_->GetListener();
     if (listener == nullptr) {
         RenderSilentBlock();
         return;
@@ -297,16 +250,13 @@ void CTLORV3DBuffer::RenderBlock() {
 
     const std::int16_t* mono = GetMonoBlock();
     if (mono == nullptr) {
-        WriteBlock(nullptr, nullptr);
+        ring_.WriteSilentBlock();
         return;
     }
     renderer_->Process(mono, left_.data(), right_.data(), blockSize_);
     WriteBlock(left_.data(), right_.data());
     if (ended_) {
-        endPosition_ = writePosition_ - tail_;
-        if (endPosition_ < 0) {
-            endPosition_ += static_cast<std::int32_t>(ringBytes_);
-        }
+        ring_.MarkEnd(tail_);
     }
 }
 
@@ -333,29 +283,21 @@ void CTLORV3DBuffer::ApplyPlay(bool loop) {
     renderer_->Reset();
     RenderBlock();
     // A muted one-shot may already have stopped in that block; its ring then stays stopped.
-    if (!IsStreaming() || output_ == nullptr) {
-        return;
+    if (IsStreaming()) {
+        ring_.Play();
     }
-    output_->Play(true);
-    output_->Commit();
 }
 
 void CTLORV3DBuffer::ApplyStop() {
     streaming_.store(false, std::memory_order_release);
     loop_ = false;
     ended_ = false;
-    if (output_ != nullptr) {
-        output_->Stop();
-        output_->Commit();
-    }
+    ring_.Stop();
 }
 
 void CTLORV3DBuffer::ApplyVolume(float gain) {
     volume_ = gain;
-    if (output_ != nullptr) {
-        output_->SetVolume(gain);
-        output_->Commit();
-    }
+    ring_.SetVolume(gain, true);
 }
 
 void CTLORV3DBuffer::ApplyFrequency(int samplesPerSec) {

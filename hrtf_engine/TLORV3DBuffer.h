@@ -25,6 +25,7 @@
 // for deletion when it goes). The renderer belongs to the engine's pool; this buffer gives it
 // back when it is destroyed.
 
+#include "hrtf_engine/TLOutputRing.h"
 #include "tessaline/TL3DBuffer.h"
 
 #include <atomic>
@@ -33,21 +34,21 @@
 #include <vector>
 
 class COrvRender;
-class CTLORV3DEngine;
+class CTLORVBufferHost;
 
 class CTLORV3DBuffer : public CTL3DBuffer {
 public:
     // Copies nothing yet: the PCM copy of sizeBytes is filled through Lock. Counts itself with
-    // AddSource, makes the output ring (the engine's ring size and rate, 16-bit stereo) with a
-    // pending volume of 1.0, and the left and right blocks of the engine's block size.
-    CTLORV3DBuffer(CTLORV3DEngine* engine3D, COrvRender* renderer, const WAVEFORMATEX* format,
+    // AddSource, makes the output ring (the host's ring size and rate, 16-bit stereo) with a
+    // pending volume of 1.0, and the left and right blocks of the host's block size.
+    CTLORV3DBuffer(CTLORVBufferHost* host, COrvRender* renderer, const WAVEFORMATEX* format,
                    std::uint32_t sizeBytes, int flags);
     // Uncounts itself, gives the renderer back to the pool and marks the ring for deletion.
     // Worker's thread (or the owner's, when no worker runs).
     ~CTLORV3DBuffer() override;
 
     // Whether the output ring was made; a buffer without one is never handed out.
-    bool HasOutput() const { return ring_ != nullptr; }
+    bool HasOutput() const { return ring_.HasOutput(); }
 
     // (p + block size) modulo the data size, where p is a committed, not yet applied position or
     // else the read position. Either thread.
@@ -57,8 +58,8 @@ public:
     std::uint32_t GetPlayCursor() override;
     // The PCM copy, to be filled right after creation.
     void* Lock() override;
-    // Seconds of rendered audio ahead of the ring's write cursor; the whole ring when the two
-    // positions are equal. Worker's thread.
+    // Seconds of rendered audio ahead of the ring's write cursor, after the ring's recovery from
+    // an underrun (CTLOutputRing). Worker's thread.
     double GetTimeLeft() override;
     bool IsStreaming() override;
     void* GetNativeBuffer() override { return nullptr; }
@@ -72,25 +73,13 @@ public:
     void ApplyCurrentPosition(int positionBytes) override;
     void ApplyFrequency(int samplesPerSec) override;
     void ApplyVolume(float gain) override;
-    void ApplyPan(float) override {}
     void ApplyStop() override;
-    void ApplyFormat(const WAVEFORMATEX&) override {}
     // The position is read at render time; orientation, velocity and cone have no effect.
-    void ApplyPosition(float, float, float) override {}
-    void ApplyVelocity(float, float, float) override {}
-    void ApplyOrientation(float, float, float) override {}
     void ApplyDistances(float minDistance, float maxDistance, float rolloff) override;
 
     // Moves the read position on by one block's source bytes without reading them (a silent
     // block); a one-shot that reaches its end stops. Worker's thread.
     virtual void AdvanceReadPosition();
-
-    // Whether a ring's play cursor has passed endBytes, the end of a one-shot rendered earlier,
-    // with writeBytes the ring's write position: the end is still to be heard while it lies
-    // within the rendered audio ahead of the cursor, so the ring's wrap neither stops the sound
-    // early nor keeps it a lap too long (R7). All offsets in bytes into a ring of ringBytes.
-    static bool HasPassedEnd(std::int64_t playBytes, std::int64_t endBytes, std::int64_t writeBytes,
-                             std::int64_t ringBytes);
 
     // --- Rendering state, for tests and the paired-reverb engineer's checks. Worker's thread.
     // Source frames that make one output block: trunc(frequency / rate × block size).
@@ -103,12 +92,13 @@ public:
     // (a frequency of 0). The pointer is valid until the next call.
     const std::int16_t* GetMonoBlock();
     std::int32_t GetReadPosition() const { return readPosition_.load(std::memory_order_acquire); }
-    std::int32_t GetWritePosition() const { return writePosition_; }
-    std::int32_t GetEndPosition() const { return endPosition_; }
+    std::int32_t GetWritePosition() const { return ring_.GetWritePosition(); }
+    std::int32_t GetEndPosition() const { return ring_.GetEndPosition(); }
     std::int32_t GetTail() const { return tail_; }
     bool IsEnded() const { return ended_; }
     // The output ring (a plain buffer of the output engine).
-    CTLBuffer* GetOutputBuffer() const { return output_; }
+    CTLBuffer* GetOutputBuffer() const { return ring_.GetOutput(); }
+    const CTLOutputRing& GetRing() const { return ring_; }
     COrvRender* GetRenderer() const { return renderer_; }
 
 private:
@@ -118,10 +108,7 @@ private:
     // m samples to n by dropping or repeating samples; source itself when m equals n.
     const std::int16_t* Resample(const std::int16_t* source, int m, std::int16_t* destination,
                                  int n);
-    // Whether the ring's play cursor has passed the end position since the end was rendered.
-    bool PlayCursorPassedEnd();
-    // Writes one block (left and right interleaved, or silence when null) at the write
-    // position, wrapping at the end of the ring, and moves the write position on.
+    // Writes one block, left and right interleaved, into the ring.
     void WriteBlock(const std::int16_t* left, const std::int16_t* right);
     // A block without sound: silence into the ring, the read position moved on.
     void RenderSilentBlock();
@@ -131,27 +118,22 @@ private:
     bool IsStereo();
     int SourceBytesPerFrame();
 
-    CTLBuffer* output_ = nullptr;  // the output ring; owned by the output engine
-    std::uint8_t* ring_ = nullptr; // the ring's live sample memory
-    std::uint32_t ringBytes_ = 0;
+    CTLORVBufferHost* host_; // not owned
+    CTLOutputRing ring_;
     float volume_ = 1.0f;                       // worker
     std::int32_t frequency_ = 0;                // Hz, worker
-    CTLORV3DEngine* engine3D_;                  // not owned
     std::vector<std::int16_t> pcm_;             // sizeBytes of samples, held as 16-bit words
     std::atomic<std::int32_t> readPosition_{0}; // bytes into pcm_; written by the worker
     std::vector<std::int16_t> fetch_;           // a wrapped or cut source block
     std::vector<std::int16_t> mono_;
     std::vector<std::int16_t> resampled_;
-    std::int32_t writePosition_ = 0; // bytes into the ring
-    std::int32_t endPosition_ = 0;   // bytes into the ring, valid once ended_
     std::atomic<bool> streaming_{false};
     bool loop_ = false;
     bool ended_ = false;
     std::int32_t tail_ = 0; // ring bytes of silence after the end in the block that reached it
     std::vector<std::int16_t> left_;
     std::vector<std::int16_t> right_;
-    std::vector<std::int16_t> interleaved_; // one block of ring frames
-    COrvRender* renderer_;                  // the pool's
+    COrvRender* renderer_; // the pool's
     float lastVolume_ = 1.0f;
     const int blockSize_;
 };

@@ -19,6 +19,7 @@
 // dangles), and whatever the factory hands it with AdoptRendererPool and AdoptFallbackEngine.
 // A pool or fallback set only through SetRendererPool or SetFallbackEngine is not owned.
 
+#include "hrtf_engine/TLORVBufferHost.h"
 #include "tessaline/TL3DEngine.h"
 
 #include <atomic>
@@ -30,7 +31,7 @@ class COrvRenderPool;
 class CTLBuffer;
 class CTL3DListener;
 
-class CTLORV3DEngine : public CTL3DEngine {
+class CTLORV3DEngine : public CTL3DEngine, public CTLORVBufferHost {
 public:
     static constexpr int kDefaultOutputBufferBytes = 65536; // 16 blocks of 1024 stereo frames
     static constexpr int kDefaultBlockSize = 1024;          // frames per rendered block
@@ -54,6 +55,8 @@ public:
     // A new CTLORVListener, now the engine's listener; null when memory ran out.
     CTL3DListener* CreateListener() override;
     CTL3DListener* GetListener() override;
+    // The owner engine (the output engine the buffers' rings belong to).
+    CTessaline* GetEngine() override { return CTL3DEngine::GetEngine(); }
     // Frees the listener; GetListener answers null afterwards.
     void DeleteListener() override;
 
@@ -64,16 +67,16 @@ public:
     virtual void SetFallbackEngine(CTL3DEngine* fallback);
     // Source count plus or minus one, unbounded; HRTF and paired-reverb buffers call them from
     // their constructor (caller's thread) and destructor (worker). Atomic.
-    virtual void AddSource();
-    virtual void RemoveSource();
+    void AddSource() override;
+    void RemoveSource() override;
     virtual void SetMaxSources(int maxSources);
     virtual int GetMaxSources();
     // Stores the four values unchecked. The ring must hold whole blocks (outputBytes a multiple
     // of blockSize × 4); call before any buffer exists.
     virtual void SetParameters(int outputBytes, int blockSize, int maxSources, int sampleRate);
-    virtual int GetBlockSize();
-    virtual int GetOutputBufferSize();
-    virtual int GetSampleRate();
+    int GetBlockSize() override;
+    int GetOutputBufferSize() override;
+    int GetSampleRate() override;
     // Ring 65536 bytes, blocks of 1024, 12 sources, 22050 Hz, no fallback, count 0. The pool
     // and the folder stay.
     virtual void SetDefaults();
@@ -91,11 +94,11 @@ public:
     const char* GetHRTFFolder() const { return folder_; }
     // A new renderer from the pool for this engine's rate and folder, or null when the pool
     // made none (its -1). Database failures pass as COrvRenderException. Caller's thread.
-    COrvRender* TakeRenderer();
+    COrvRender* TakeRenderer() override;
     // Gives a renderer back to the pool (its slot is freed and the renderer destroyed); a
     // renderer the pool does not hold is ignored. The renderer must no longer be in use. Either
     // thread.
-    void GiveBackRenderer(COrvRender* renderer);
+    void GiveBackRenderer(COrvRender* renderer) override;
 
 private:
     int outputBufferBytes_ = kDefaultOutputBufferBytes;

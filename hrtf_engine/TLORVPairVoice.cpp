@@ -1,9 +1,9 @@
 #include "hrtf_engine/TLORVPairVoice.h"
 
+#include "hrtf_engine/TLORVBufferHost.h"
 #include "kestgeometry/Polar.h"
 #include "kestgeometry/Vector.h"
 #include "orv_util/OrvRender.h"
-#include "tessaline/TL3DEngine.h"
 #include "tessaline/TL3DListener.h"
 
 #include <algorithm>
@@ -31,12 +31,13 @@ inline std::int16_t Saturate(std::int32_t sample) {
 }
 
 // out[kStep * i] := (kFirst ? 0 : out[kStep * i]) + trunc(in[i] x level) for i < count,
-// saturated; a unit level adds the samples as they are. Products are formed in floating point
-// and cut toward zero. The step and the first-voice choice are constants of each loop, so that
-// the compiler can vectorise it.
+// saturated; a unit level adds the samples as they are. Products are formed in double and cut
+// toward zero (R4), so that 10 at 0.7 gives 6 as the exact product says, not 7 as a single
+// precision product would. The step and the first-voice choice are constants of each loop, so
+// that the compiler can vectorise it.
 template <int kStep, bool kFirst>
-void AddScaledLoop(std::int16_t* out, const std::int16_t* in, int count, float level) {
-    if (level == 1.0f) {
+void AddScaledLoop(std::int16_t* out, const std::int16_t* in, int count, double level) {
+    if (level == 1.0) {
         for (int i = 0; i < count; ++i) {
             const std::int32_t base = kFirst ? 0 : out[kStep * i];
             out[kStep * i] = Saturate(base + in[i]);
@@ -46,12 +47,12 @@ void AddScaledLoop(std::int16_t* out, const std::int16_t* in, int count, float l
     for (int i = 0; i < count; ++i) {
         const std::int32_t base = kFirst ? 0 : out[kStep * i];
         out[kStep * i] =
-            Saturate(base + static_cast<std::int32_t>(static_cast<float>(in[i]) * level));
+            Saturate(base + static_cast<std::int32_t>(static_cast<double>(in[i]) * level));
     }
 }
 
 template <int kStep>
-void AddScaled(std::int16_t* out, const std::int16_t* in, int count, float level, bool first) {
+void AddScaled(std::int16_t* out, const std::int16_t* in, int count, double level, bool first) {
     if (first) {
         AddScaledLoop<kStep, true>(out, in, count, level);
     } else {
@@ -110,7 +111,7 @@ bool CTLORVPairVoice::PlacePosition(float* x, float* y, float* z) const {
     *z = record_.position[2];
     // Without a listener (the host deletes it at shutdown while the worker still renders) the
     // pair's position counts as already relative to a listener at the origin.
-    if (CTL3DListener* listener = state_->engine3D->GetListener()) {
+    if (CTL3DListener* listener = state_->host->GetListener()) {
         listener->ToListenerSpace(x, y, z);
     }
     return std::isfinite(*x) && std::isfinite(*y) && std::isfinite(*z);
@@ -126,11 +127,12 @@ double CTLORVPairVoice::GetWetGain() {
     const float maximum = record_.distances[1];
     const float rolloff = record_.distances[2];
     if (renderer_ != nullptr) {
-        // The distance model first, so that this block's dry gain already follows it.
-        renderer_->SetDistanceModel(reference, maximum, rolloff);
+        // The position first, then the distance model: the renderer takes the new distances
+        // with its next position, so a change of distances reaches the dry gain a block later.
         constexpr float kDegPerRad = static_cast<float>(180.0 * (1.0 / std::numbers::pi));
         renderer_->SetPosition(polar.azimuth * kDegPerRad, polar.elevation * kDegPerRad,
                                polar.distance);
+        renderer_->SetDistanceModel(reference, maximum, rolloff);
     }
     double d = polar.distance;
     if (d > maximum) {
@@ -208,12 +210,12 @@ void CTLORVPairVoice::Mix(std::int16_t* out, int n, bool first) {
         std::fill(state_->left.begin(), state_->left.begin() + n, std::int16_t{0});
         std::fill(state_->right.begin(), state_->right.begin() + n, std::int16_t{0});
     }
-    const auto dryLevel = static_cast<float>(UsableLevel(record_.dryLevel));
+    const double dryLevel = UsableLevel(record_.dryLevel);
     AddScaled<2>(out, left, n, dryLevel, first);
     AddScaled<2>(out + 1, right, n, dryLevel, first);
     if (wet_ == nullptr) {
         return;
     }
     const auto* wetSamples = static_cast<const std::int16_t*>(Fetch(n * kWetBytesPerFrame, true));
-    AddScaled<1>(out, wetSamples, 2 * n, static_cast<float>(UsableLevel(wetGain)), false);
+    AddScaled<1>(out, wetSamples, 2 * n, UsableLevel(wetGain), false);
 }

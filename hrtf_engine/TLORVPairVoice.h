@@ -19,9 +19,8 @@
 #include <cstdint>
 #include <vector>
 
-class CTL3DEngine;
-class CTLBuffer;
 class COrvRender;
+class CTLORVBufferHost;
 
 // The parameters of one pair: the pending, committed and staged copies of a buffer and each
 // voice's own copy. Orientation, velocity and cone are kept and answered but change no sound.
@@ -48,16 +47,13 @@ struct PairRenderState {
     std::atomic<bool> streaming{false}; // read by IsPlaying on the caller's thread too
     bool loop = false;
     bool ended = false;                // a one-shot's data ended in an earlier block
-    std::int32_t endPosition = 0;      // output byte offset where the data end, once ended
     std::int32_t tail = 0;             // output bytes of silence after the end in the ending block
-    CTLBuffer* output = nullptr;       // the output ring; the engine deletes it after its mark
     float volume = 1.0f;               // linear
     std::int32_t frequency = 22050;    // Hz: only the rate ratio of the end mark uses it
-    CTL3DEngine* engine3D = nullptr;   // not owned: its listener places the voices
+    CTLORVBufferHost* host = nullptr;  // not owned: its listener places the voices
     std::int32_t sampleRateHz = 22050; // the 3D engine's rate
     std::int32_t readPosition = 0;     // dry byte offset of every pair; the wet data at twice it
     std::int32_t periodSamples = 0;    // the read position wraps at twice it: the buffer's length
-    std::int32_t writePosition = 0;    // output byte offset of the next block
 };
 
 class CTLORVPairVoice {

@@ -1,8 +1,7 @@
 #include "hrtf_engine/TLORVRev3DBuffer.h"
 
 #include "hrtf_engine/TLMessage.h"
-#include "hrtf_engine/TLORV3DBuffer.h"
-#include "hrtf_engine/TLORVRev3DEngine.h"
+#include "hrtf_engine/TLORVBufferHost.h"
 #include "tessaline/TLWaveLoader.h"
 #include "tessaline/Tessaline.h"
 
@@ -14,7 +13,6 @@
 
 namespace {
 
-constexpr int kRingBitsPerSample = 16;
 constexpr int kRingChannels = 2;
 constexpr int kDryBytesPerSample = 2;
 constexpr int kWetBytesPerFrame = 4;
@@ -68,30 +66,23 @@ PairRecord NewRecord(const char* name) {
 
 } // namespace
 
-CTLORVRev3DBuffer::CTLORVRev3DBuffer(CTLORVRev3DEngine* engine3D)
-    : CTL3DBuffer(engine3D->GetEngine(), nullptr, 0, 0), engine3D_(engine3D),
-      pairs_([engine3D](COrvRender* renderer) { engine3D->ReleaseRenderer(renderer); }) {
-    state_.engine3D = engine3D;
-    state_.sampleRateHz = engine3D->GetSampleRate();
-    engine3D_->AddSource();
-    state_.output =
-        GetEngine()->CreatePCMBuffer(static_cast<std::uint32_t>(engine3D->GetOutputBufferSize()),
-                                     engine3D->GetSampleRate(), kRingBitsPerSample, kRingChannels);
-    if (state_.output != nullptr) {
-        state_.output->SetVolume(1.0f);
-        ring_ = static_cast<std::int16_t*>(state_.output->Lock());
-    }
-    const auto blockFrames = static_cast<std::size_t>(std::max(engine3D->GetBlockSize(), 1));
+CTLORVRev3DBuffer::CTLORVRev3DBuffer(CTLORVBufferHost* host)
+    : CTL3DBuffer(host->GetEngine(), nullptr, 0, 0), host_(host),
+      ring_(host->GetEngine(), host->GetOutputBufferSize(), host->GetSampleRate(),
+            std::max(host->GetBlockSize(), 1)),
+      pairs_([host](COrvRender* renderer) { host->GiveBackRenderer(renderer); }) {
+    state_.host = host;
+    state_.sampleRateHz = host->GetSampleRate();
+    host_->AddSource();
+    const auto blockFrames = static_cast<std::size_t>(ring_.GetBlockFrames());
     state_.left.assign(blockFrames, 0);
     state_.right.assign(blockFrames, 0);
 }
 
 CTLORVRev3DBuffer::~CTLORVRev3DBuffer() {
-    engine3D_->RemoveSource();
-    if (state_.output != nullptr) {
-        state_.output->MarkForDelete();
-    }
-    // The pair list goes with the members and gives the voices' renderers back.
+    host_->RemoveSource();
+    // The pair list and the ring go with the members: the voices' renderers are given back and
+    // the ring is marked for deletion.
 }
 
 // --- Pairs.
@@ -115,7 +106,7 @@ void CTLORVRev3DBuffer::AddWavePair(const char* dryFileName, const char* wetFile
         TLShowMessage(kDryFormatText, dryFileName);
     }
     const std::size_t dryCount = dry.bytes.size() / kDryBytesPerSample;
-    std::size_t count = dryCount;
+    const std::size_t count = dryCount;
     WaveSamples wet;
     if (wetFileName != nullptr) {
         wet = ReadWave(wetFileName, 2);
@@ -126,9 +117,9 @@ void CTLORVRev3DBuffer::AddWavePair(const char* dryFileName, const char* wetFile
         if (wetCount != dryCount) {
             TLShowMessage(kSizeText, kSizeCaption);
         }
-        // The shorter part is padded with silence, so that the voice never reads past either.
-        count = std::max(dryCount, wetCount);
     }
+    // The pair is as long as its dry part: a longer wet part is cut there, a shorter one is
+    // padded with silence, so that the voice never reads past either (R9).
     // A pair without samples would leave the shared read position nothing to wrap at (R9).
     if (count == 0 || count > static_cast<std::size_t>(INT32_MAX / kWetBytesPerFrame)) {
         throw CTLWaveException(CTLWaveException::kReadFailed);
@@ -139,12 +130,12 @@ void CTLORVRev3DBuffer::AddWavePair(const char* dryFileName, const char* wetFile
     if (wetFileName != nullptr) {
         data->wet = ToSamples(wet.bytes, count, 2);
     }
-    COrvRender* renderer = engine3D_->AcquireRenderer();
+    COrvRender* renderer = host_->TakeRenderer();
     std::unique_ptr<CTLORVPairVoice> voice;
     try {
         voice = std::make_unique<CTLORVPairVoice>(&state_, renderer);
     } catch (...) {
-        engine3D_->ReleaseRenderer(renderer);
+        host_->GiveBackRenderer(renderer);
         throw;
     }
     voice->SetData(data->dry.data(), data->wet.empty() ? nullptr : data->wet.data(),
@@ -183,7 +174,7 @@ double CTLORVRev3DBuffer::GetRateRatio() {
     if (state_.frequency <= 0) {
         return 1.0;
     }
-    return static_cast<double>(engine3D_->GetSampleRate()) / state_.frequency;
+    return static_cast<double>(host_->GetSampleRate()) / state_.frequency;
 }
 
 void CTLORVRev3DBuffer::ReserveWorkBuffers(int dryBytes, int wetBytes) {
@@ -252,24 +243,15 @@ void CTLORVRev3DBuffer::GetCone(float* innerRad, float* outerRad, float* factor)
 // --- Buffer state.
 
 std::uint32_t CTLORVRev3DBuffer::GetWriteCursor() {
-    return state_.output != nullptr ? state_.output->GetWriteCursor() : 0;
+    return ring_.HasOutput() ? ring_.GetOutput()->GetWriteCursor() : 0;
 }
 
 std::uint32_t CTLORVRev3DBuffer::GetPlayCursor() {
-    return state_.output != nullptr ? state_.output->GetPlayCursor() : 0;
+    return ring_.HasOutput() ? ring_.GetOutput()->GetPlayCursor() : 0;
 }
 
 double CTLORVRev3DBuffer::GetTimeLeft() {
-    if (state_.output == nullptr) {
-        return 0.0;
-    }
-    const std::uint32_t a = state_.output->GetWriteCursor();
-    const auto b = static_cast<std::uint32_t>(state_.writePosition);
-    const double bytesPerSecond =
-        static_cast<double>(state_.output->GetFrequency()) * state_.output->GetBytesPerFrame();
-    const double ahead =
-        a < b ? static_cast<double>(b - a) : static_cast<double>(b) - a + state_.output->GetSize();
-    return ahead / bytesPerSecond;
+    return ring_.GetTimeLeft();
 }
 
 bool CTLORVRev3DBuffer::IsPlaying() {
@@ -281,7 +263,7 @@ bool CTLORVRev3DBuffer::IsPlaying() {
         state_.streaming.load(std::memory_order_acquire)) {
         return true;
     }
-    return state_.output != nullptr && state_.output->IsPlaying();
+    return ring_.IsPlaying();
 }
 
 // --- Commit and apply.
@@ -315,92 +297,58 @@ void CTLORVRev3DBuffer::Apply() {
 
 // --- Rendering.
 
-std::int16_t* CTLORVRev3DBuffer::RingAt(std::int32_t offsetBytes) {
-    return ring_ + offsetBytes / 2;
-}
-
 void CTLORVRev3DBuffer::WriteSilence(std::int16_t* out, int frames) {
     std::memset(out, 0, static_cast<std::size_t>(frames) * kRingChannels * sizeof(std::int16_t));
 }
 
-bool CTLORVRev3DBuffer::PlayCursorPassedEnd() {
-    return CTLORV3DBuffer::HasPassedEnd(state_.output->GetPlayCursor(), state_.endPosition,
-                                        state_.writePosition, state_.output->GetSize());
-}
-
 void CTLORVRev3DBuffer::RenderBlock() {
-    if (state_.output == nullptr || ring_ == nullptr) {
+    if (!ring_.HasOutput()) {
         return;
     }
-    const int n = engine3D_->GetBlockSize();
-    const auto outSize = static_cast<std::int32_t>(state_.output->GetSize());
-    const int blockBytes = n * static_cast<int>(state_.output->GetBytesPerFrame());
-    if (n < 1 || outSize <= 0) {
-        return;
-    }
-    // A block that would run past the ring's end (a block size that does not divide the ring) is
-    // mixed aside and copied in two parts.
-    const bool fits = state_.writePosition + blockBytes <= outSize;
-    std::int16_t* out = RingAt(state_.writePosition);
-    if (!fits) {
-        scratch_.resize(static_cast<std::size_t>(n) * kRingChannels);
-        out = scratch_.data();
-    }
-
+    const int n = ring_.GetBlockFrames();
+    const int blockBytes = n * static_cast<int>(CTLOutputRing::kBytesPerFrame);
     if (state_.ended) {
-        if (PlayCursorPassedEnd() && state_.streaming) {
+        if (ring_.PlayCursorPassedEnd() && state_.streaming) {
             ApplyStop();
         }
+        ring_.WriteSilentBlock();
+        return;
+    }
+    std::int16_t* out = ring_.BeginBlock();
+    ReserveWorkBuffers(n * kDryBytesPerSample, n * kWetBytesPerFrame);
+    std::int32_t sampleCount = 0;
+    bool anyAudible = false;
+    // Without a listener (the host deletes it at shutdown while the buffer still streams)
+    // nothing can be placed, and the block is silent, as an HRTF buffer's is.
+    const bool placed = host_->GetListener() != nullptr;
+    pairs_.WithVoices([&](const CTLORVPairList::VoiceList& voices) {
+        sampleCount = sampleCount_.load(std::memory_order_acquire);
+        state_.periodSamples = sampleCount;
+        for (const auto& voice : voices) {
+            if (placed && voice->IsAudible()) {
+                voice->Mix(out, n, !anyAudible);
+                anyAudible = true;
+            }
+        }
+    });
+    if (!anyAudible) {
         WriteSilence(out, n);
-    } else {
-        ReserveWorkBuffers(n * kDryBytesPerSample, n * kWetBytesPerFrame);
-        std::int32_t sampleCount = 0;
-        bool anyAudible = false;
-        // Without a listener (the host deletes it at shutdown while the buffer still streams)
-        // nothing can be placed, and the block is silent, as an HRTF buffer's is.
-        const bool placed = engine3D_->GetListener() != nullptr;
-        pairs_.WithVoices([&](const CTLORVPairList::VoiceList& voices) {
-            sampleCount = sampleCount_.load(std::memory_order_acquire);
-            state_.periodSamples = sampleCount;
-            for (const auto& voice : voices) {
-                if (placed && voice->IsAudible()) {
-                    voice->Mix(out, n, !anyAudible);
-                    anyAudible = true;
-                }
-            }
-        });
-        if (!anyAudible) {
-            WriteSilence(out, n);
-        }
-        const std::int64_t period = 2 * static_cast<std::int64_t>(sampleCount);
-        const std::int64_t next = static_cast<std::int64_t>(state_.readPosition) + 2 * n;
-        // A one-shot ends in the block that reaches the end of its period, whether a voice was
-        // heard there or not: a muted one-shot and one without pairs end too (R7).
-        if (!state_.loop && next >= period) {
-            const std::int64_t silentFrames = period > 0 ? (next - period) / 2 : n;
-            state_.tail = static_cast<std::int32_t>(
-                std::trunc(static_cast<double>(silentFrames) * blockBytes / n * GetRateRatio()));
-            state_.ended = true;
-        }
-        if (period > 0) {
-            state_.readPosition = static_cast<std::int32_t>(next % period);
-        }
-        if (state_.ended) {
-            const std::int32_t tail = std::clamp(state_.tail, 0, blockBytes);
-            state_.endPosition = state_.writePosition + blockBytes - tail;
-            if (state_.endPosition >= outSize) {
-                state_.endPosition -= outSize;
-            }
-        }
     }
-
-    if (!fits) {
-        const std::int32_t firstBytes = outSize - state_.writePosition;
-        std::memcpy(RingAt(state_.writePosition), out, static_cast<std::size_t>(firstBytes));
-        std::memcpy(ring_, reinterpret_cast<const std::uint8_t*>(out) + firstBytes,
-                    static_cast<std::size_t>(blockBytes - firstBytes));
+    ring_.EndBlock();
+    const std::int64_t period = 2 * static_cast<std::int64_t>(sampleCount);
+    const std::int64_t next = static_cast<std::int64_t>(state_.readPosition) + 2 * n;
+    // A one-shot ends in the block that reaches the end of its period, whether a voice was
+    // heard there or not: a muted one-shot and one without pairs end too (R7).
+    if (!state_.loop && next >= period) {
+        const std::int64_t silentFrames = period > 0 ? (next - period) / 2 : n;
+        state_.tail = static_cast<std::int32_t>(
+            std::trunc(static_cast<double>(silentFrames) * blockBytes / n * GetRateRatio()));
+        state_.ended = true;
+        ring_.MarkEnd(state_.tail);
     }
-    state_.writePosition = (state_.writePosition + blockBytes) % outSize;
+    if (period > 0) {
+        state_.readPosition = static_cast<std::int32_t>(next % period);
+    }
 }
 
 // --- Device operations.
@@ -415,27 +363,19 @@ void CTLORVRev3DBuffer::ApplyPlay(bool loop) {
         }
     });
     RenderBlock();
-    if (state_.output != nullptr) {
-        state_.output->Play(true);
-        state_.output->Commit();
-    }
+    ring_.Play();
 }
 
 void CTLORVRev3DBuffer::ApplyStop() {
     state_.streaming = false;
     state_.loop = false;
     state_.ended = false;
-    if (state_.output != nullptr) {
-        state_.output->Stop();
-        state_.output->Commit();
-    }
+    ring_.Stop();
 }
 
 void CTLORVRev3DBuffer::ApplyVolume(float gain) {
     state_.volume = gain;
-    if (state_.output != nullptr) {
-        state_.output->SetVolume(gain);
-    }
+    ring_.SetVolume(gain, false);
 }
 
 void CTLORVRev3DBuffer::ApplyFrequency(int samplesPerSec) {

@@ -23,13 +23,14 @@
 
 #include "hrtf_engine/TLORVPairList.h"
 #include "hrtf_engine/TLORVPairVoice.h"
+#include "hrtf_engine/TLOutputRing.h"
 #include "tessaline/TL3DBuffer.h"
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
-class CTLORVRev3DEngine;
+class CTLORVBufferHost;
 
 class CTLORVRev3DBuffer : public CTL3DBuffer {
 public:
@@ -42,15 +43,15 @@ public:
         "Wet and dry wave files are of different sizes. Must be of equal size.";
     static constexpr const char* kSizeCaption = "Tessaline error";
 
-    // An empty buffer on engine3D: no pairs, counted as a source of the 3D engine, with its output
-    // ring (the 3D engine's output buffer size, 16-bit stereo at its rate) made and registered.
+    // An empty buffer on host: no pairs, counted as a source of the 3D engine, with its output
+    // ring (the host's output buffer size, 16-bit stereo at its rate) made and registered.
     // Caller's thread.
-    explicit CTLORVRev3DBuffer(CTLORVRev3DEngine* engine3D);
+    explicit CTLORVRev3DBuffer(CTLORVBufferHost* host);
     // Gives back the voices' renderers, uncounts the source and marks the output ring.
     ~CTLORVRev3DBuffer() override;
 
     // Whether the output ring could be made; a buffer without one is unusable.
-    bool HasOutput() const { return state_.output != nullptr; }
+    bool HasOutput() const { return ring_.HasOutput(); }
 
     // --- Pairs (caller's thread).
     // The number of voices: a removal counts until the worker's Apply after its Commit.
@@ -97,7 +98,8 @@ public:
     std::uint32_t GetPlayCursor() override;
     // No sample memory of its own: null.
     void* Lock() override { return nullptr; }
-    // Seconds of rendered output ahead of the ring's write cursor; the whole ring when they meet.
+    // Seconds of rendered output ahead of the ring's write cursor, after the ring's recovery
+    // from an underrun (CTLOutputRing).
     double GetTimeLeft() override;
     bool IsStreaming() override { return state_.streaming.load(std::memory_order_acquire); }
     void* GetNativeBuffer() override { return nullptr; }
@@ -122,17 +124,11 @@ public:
     void ApplyFrequency(int samplesPerSec) override;
     // Passes the volume to the ring uncommitted: the engine's next Commit carries it.
     void ApplyVolume(float gain) override;
-    void ApplyPan(float) override {}
     void ApplyStop() override;
-    void ApplyFormat(const WAVEFORMATEX&) override {}
-    void ApplyPosition(float, float, float) override {}
-    void ApplyVelocity(float, float, float) override {}
-    void ApplyOrientation(float, float, float) override {}
-    void ApplyDistances(float, float, float) override {}
-    void ApplyCone(float, float, float) override {}
 
-    // The shared rendering state, for tests. Worker thread.
+    // The shared rendering state and the output ring, for tests. Worker thread.
     const PairRenderState& GetRenderState() const { return state_; }
+    const CTLOutputRing& GetRing() const { return ring_; }
 
 protected:
     void CommitOwnStage() override;
@@ -141,17 +137,13 @@ private:
     // The three values of a field of the selected pending record; zeros without a selection.
     void SetSelected(float (PairRecord::*field)[3], float a, float b, float c);
     void GetSelected(float (PairRecord::*field)[3], float* a, float* b, float* c) const;
-    // Whether the ring's play cursor has passed the end position, across the ring's wrap (R7).
-    bool PlayCursorPassedEnd();
     void WriteSilence(std::int16_t* out, int frames);
-    std::int16_t* RingAt(std::int32_t offsetBytes);
 
-    CTLORVRev3DEngine* engine3D_; // not owned
+    CTLORVBufferHost* host_; // not owned
     // Samples of the pair added last; the shared read position wraps at twice it. Written by the
     // caller when a pair is added, read by the worker.
     std::atomic<std::int32_t> sampleCount_{0};
     PairRenderState state_;
+    CTLOutputRing ring_;
     CTLORVPairList pairs_;
-    std::int16_t* ring_ = nullptr;      // the output ring's live memory
-    std::vector<std::int16_t> scratch_; // a block that would run past the ring's end
 };

@@ -167,4 +167,15 @@ void CTL3DBuffer::Apply() {
     ApplyCommitted();
 }
 
+void CTL3DBuffer::ApplyPlay(bool) {}
+void CTL3DBuffer::ApplyCurrentPosition(int) {}
+void CTL3DBuffer::ApplyFrequency(int) {}
+void CTL3DBuffer::ApplyVolume(float) {}
+void CTL3DBuffer::ApplyPan(float) {}
+void CTL3DBuffer::ApplyStop() {}
+void CTL3DBuffer::ApplyFormat(const WAVEFORMATEX&) {}
+void CTL3DBuffer::ApplyPosition(float, float, float) {}
+void CTL3DBuffer::ApplyVelocity(float, float, float) {}
+void CTL3DBuffer::ApplyOrientation(float, float, float) {}
+void CTL3DBuffer::ApplyDistances(float, float, float) {}
 void CTL3DBuffer::ApplyCone(float, float, float) {}

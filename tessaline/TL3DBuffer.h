@@ -76,12 +76,18 @@ public:
     void Apply() override;
 
     // --- Device operations of the derived buffers; worker thread, from Apply, with the staged
-    // values.
-    virtual void ApplyPosition(float x, float y, float z) = 0;
-    virtual void ApplyVelocity(float x, float y, float z) = 0;
-    virtual void ApplyOrientation(float x, float y, float z) = 0;
-    virtual void ApplyDistances(float minDistance, float maxDistance, float rolloff) = 0;
-    // Does nothing here.
+    // values. Each does nothing here, so a buffer overrides only those it uses.
+    void ApplyPlay(bool loop) override;
+    void ApplyCurrentPosition(int positionBytes) override;
+    void ApplyFrequency(int samplesPerSec) override;
+    void ApplyVolume(float gain) override;
+    void ApplyPan(float pan) override;
+    void ApplyStop() override;
+    void ApplyFormat(const WAVEFORMATEX& format) override;
+    virtual void ApplyPosition(float x, float y, float z);
+    virtual void ApplyVelocity(float x, float y, float z);
+    virtual void ApplyOrientation(float x, float y, float z);
+    virtual void ApplyDistances(float minDistance, float maxDistance, float rolloff);
     virtual void ApplyCone(float innerRad, float outerRad, float factor);
 
 protected:

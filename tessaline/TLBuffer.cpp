@@ -204,3 +204,9 @@ bool CTLBuffer::IsMarkedForDelete() {
 CTessaline* CTLBuffer::GetEngine() {
     return engine_;
 }
+
+bool CTLBuffer::GetPlayedBytes(std::uint64_t*, std::uint64_t*) {
+    return false;
+}
+
+void CTLBuffer::SetAudibleEnd(std::uint64_t) {}

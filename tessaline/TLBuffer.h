@@ -107,6 +107,15 @@ public:
     virtual bool IsMarkedForDelete();
     virtual CTessaline* GetEngine();
 
+    // --- Stream progress of an output that a streaming buffer writes as a looping ring.
+    // Bytes the play cursor and the write cursor have moved on since the output was made, as
+    // counts that never wrap; false (and nothing written) when the output cannot tell, as here.
+    // Either thread.
+    virtual bool GetPlayedBytes(std::uint64_t* playedBytes, std::uint64_t* mixedBytes);
+    // From this count of played bytes on the output is heard as silence, its cursors still
+    // moving: the end of what its writer has written. Nothing here. Worker thread.
+    virtual void SetAudibleEnd(std::uint64_t playedBytes);
+
     // --- Device operations, supplied by the derived buffers; worker thread, from Apply.
     virtual void ApplyPlay(bool loop) = 0;
     virtual void ApplyCurrentPosition(int positionBytes) = 0;

@@ -4,6 +4,8 @@
 #include "tessaline/TLBuffer.h"
 #include "tessaline/Tessaline.h"
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <limits>
 
@@ -28,12 +30,23 @@ std::uint32_t Get32(const std::uint8_t* at) {
 
 } // namespace
 
+CTLWaveException::CTLWaveException(int code, const char* reasonFormat, ...) : code_(code) {
+    std::va_list arguments;
+    va_start(arguments, reasonFormat);
+    std::vsnprintf(reason_.data(), reason_.size(), reasonFormat, arguments);
+    va_end(arguments);
+}
+
 // CTLWaveFileSource ------------------------------------------------------------------------
 
 CTLWaveFileSource::CTLWaveFileSource(const char* fileName)
-    : file_(platform::system::OpenFile(fileName, "rb")) {
+    : file_(fileName != nullptr ? platform::system::OpenFile(fileName, "rb") : nullptr) {
+    if (fileName == nullptr) {
+        throw CTLWaveException(CTLWaveException::kOpenFailed, "no file name");
+    }
     if (file_ == nullptr) {
-        throw CTLWaveException(CTLWaveException::kOpenFailed);
+        throw CTLWaveException(CTLWaveException::kOpenFailed, "cannot open \"%s\": %s", fileName,
+                               std::strerror(errno));
     }
     // The length bounds every later read and skip. A file that cannot be measured (a folder,
     // a stream) counts as empty and fails at its first read.
@@ -123,12 +136,11 @@ bool CTLWaveMemorySource::Skip(std::uint32_t n) {
 }
 
 bool CTLWaveMemorySource::Read(void* buffer, std::uint32_t n) {
-    if (n > GetRemaining()) {
+    // Reading nothing fails, as it does from a file.
+    if (n == 0 || n > GetRemaining()) {
         return false;
     }
-    if (n > 0) {
-        std::memcpy(buffer, image_ + offset_, n);
-    }
+    std::memcpy(buffer, image_ + offset_, n);
     offset_ += n;
     return true;
 }
@@ -142,14 +154,16 @@ bool CTLWaveMemorySource::Rewind() {
 
 CTLWaveLoader::CTLWaveLoader(std::unique_ptr<CTLWaveSource> source) : source_(std::move(source)) {
     if (source_ == nullptr) {
-        throw CTLWaveException(CTLWaveException::kReadFailed);
+        throw CTLWaveException(CTLWaveException::kReadFailed, "no input");
     }
     ParseFormatAndSize();
     SeekToData();
     // A data chunk that claims more than the input holds cannot be read: refuse it now, before
     // a caller makes a buffer of that size.
     if (dataSizeBytes_ > source_->GetRemaining()) {
-        throw CTLWaveException(CTLWaveException::kReadFailed);
+        throw CTLWaveException(CTLWaveException::kReadFailed,
+                               "\"data\" chunk of %u bytes, only %u left in the input",
+                               dataSizeBytes_, source_->GetRemaining());
     }
 }
 
@@ -162,8 +176,12 @@ void CTLWaveLoader::GetFormat(WAVEFORMATEX* format) const {
 }
 
 bool CTLWaveLoader::ReadData(void* buffer) {
+    if (dataSizeBytes_ == 0) {
+        throw CTLWaveException(CTLWaveException::kReadFailed, "empty \"data\" chunk");
+    }
     if (!source_->Read(buffer, dataSizeBytes_)) {
-        throw CTLWaveException(CTLWaveException::kReadFailed);
+        throw CTLWaveException(CTLWaveException::kReadFailed,
+                               "reading the %u bytes of the \"data\" chunk failed", dataSizeBytes_);
     }
     return true;
 }
@@ -172,17 +190,23 @@ bool CTLWaveLoader::ReadBytes(void* buffer, std::uint32_t n) {
     return source_->Read(buffer, n);
 }
 
-void CTLWaveLoader::ReadOrThrow(void* buffer, std::uint32_t n) {
+void CTLWaveLoader::ReadOrThrow(void* buffer, std::uint32_t n, const char* what) {
+    const std::uint32_t left = source_->GetRemaining();
     if (!source_->Read(buffer, n)) {
-        throw CTLWaveException(CTLWaveException::kReadFailed);
+        throw CTLWaveException(CTLWaveException::kReadFailed,
+                               "the input ends within the %s (%u bytes wanted, %u left)", what, n,
+                               left);
     }
 }
 
-void CTLWaveLoader::SkipChunkOrThrow(std::uint32_t chunkBytes) {
+void CTLWaveLoader::SkipChunkOrThrow(const char* tag, std::uint32_t chunkBytes) {
     // Chunks are padded to an even size; the pad byte of the last chunk may be missing.
     const std::uint32_t pad = chunkBytes % 2;
     if (!source_->Skip(chunkBytes)) {
-        throw CTLWaveException(CTLWaveException::kReadFailed);
+        throw CTLWaveException(CTLWaveException::kReadFailed,
+                               "\"%.4s\" chunk runs past the end of the input (%u bytes to skip, "
+                               "%u left)",
+                               tag, chunkBytes, source_->GetRemaining());
     }
     if (pad != 0 && source_->GetRemaining() > 0) {
         source_->Skip(pad);
@@ -193,18 +217,18 @@ void CTLWaveLoader::ParseFormatAndSize() {
     std::uint8_t header[12];
     char tag[4];
     if (!source_->Rewind()) {
-        throw CTLWaveException(CTLWaveException::kReadFailed);
+        throw CTLWaveException(CTLWaveException::kReadFailed, "the input cannot be rewound");
     }
     // Without "RIFF" the input holds no chunks, and SeekToData refuses it.
     if (!source_->Read(header, 4) || std::memcmp(header, "RIFF", 4) != 0) {
         return;
     }
-    ReadOrThrow(header + 4, 8); // RIFF size and form type, neither looked at
+    ReadOrThrow(header + 4, 8, "RIFF header"); // RIFF size and form type, neither looked at
     bool formatSeen = false;
     bool dataSeen = false;
     while (!(formatSeen && dataSeen)) {
         std::uint8_t chunk[kChunkHeaderBytes];
-        ReadOrThrow(chunk, kChunkHeaderBytes);
+        ReadOrThrow(chunk, kChunkHeaderBytes, "chunk header");
         std::memcpy(tag, chunk, 4);
         const std::uint32_t chunkBytes = Get32(chunk + 4);
         if (TagIs(tag, "fmt ")) {
@@ -213,25 +237,28 @@ void CTLWaveLoader::ParseFormatAndSize() {
         } else if (TagIs(tag, "data")) {
             // The format must come first: the samples are not walked over here.
             if (!formatSeen) {
-                throw CTLWaveException(CTLWaveException::kReadFailed);
+                throw CTLWaveException(CTLWaveException::kReadFailed,
+                                       "\"data\" chunk before any \"fmt \" chunk");
             }
             dataSizeBytes_ = chunkBytes;
             dataSeen = true;
         } else {
-            SkipChunkOrThrow(chunkBytes);
+            SkipChunkOrThrow(tag, chunkBytes);
         }
     }
 }
 
 void CTLWaveLoader::ReadFormatChunk(std::uint32_t chunkBytes) {
     if (chunkBytes < kFormatFieldBytes) {
-        throw CTLWaveException(CTLWaveException::kReadFailed);
+        throw CTLWaveException(CTLWaveException::kReadFailed,
+                               "\"fmt \" chunk of %u bytes, at least %u needed", chunkBytes,
+                               kFormatFieldBytes);
     }
     std::uint8_t fields[kFormatFieldBytes];
-    ReadOrThrow(fields, kFormatFieldBytes);
+    ReadOrThrow(fields, kFormatFieldBytes, "\"fmt \" chunk");
     const std::uint16_t channels = Get16(fields + 2);
     if (channels == 0) {
-        throw CTLWaveException(CTLWaveException::kReadFailed);
+        throw CTLWaveException(CTLWaveException::kReadFailed, "\"fmt \" chunk with 0 channels");
     }
     format_.cbSize = kExtraSizeField;
     format_.formatTag = Get16(fields);
@@ -243,25 +270,27 @@ void CTLWaveLoader::ReadFormatChunk(std::uint32_t chunkBytes) {
     const std::uint16_t blockAlign = Get16(fields + 12);
     format_.bitsPerSample = static_cast<std::uint16_t>(blockAlign * 8 / channels);
     format_.blockAlign = static_cast<std::uint16_t>(channels * format_.bitsPerSample / 8);
-    SkipChunkOrThrow(chunkBytes - kFormatFieldBytes); // the rest, with its pad byte
+    SkipChunkOrThrow("fmt ", chunkBytes - kFormatFieldBytes); // the rest, with its pad byte
 }
 
 void CTLWaveLoader::SeekToData() {
     std::uint8_t chunk[kChunkHeaderBytes];
     if (!source_->Rewind()) {
-        throw CTLWaveException(CTLWaveException::kReadFailed);
+        throw CTLWaveException(CTLWaveException::kReadFailed, "the input cannot be rewound");
     }
-    ReadOrThrow(chunk, kChunkHeaderBytes);
+    ReadOrThrow(chunk, kChunkHeaderBytes, "RIFF header");
     if (std::memcmp(chunk, "RIFF", 4) != 0) {
-        throw CTLWaveException(CTLWaveException::kReadFailed);
+        throw CTLWaveException(CTLWaveException::kReadFailed, "no RIFF header");
     }
-    ReadOrThrow(chunk, 4); // form type
+    ReadOrThrow(chunk, 4, "RIFF header"); // form type
     for (;;) {
-        ReadOrThrow(chunk, kChunkHeaderBytes);
+        ReadOrThrow(chunk, kChunkHeaderBytes, "chunk header");
         if (std::memcmp(chunk, "data", 4) == 0) {
             return;
         }
-        SkipChunkOrThrow(Get32(chunk + 4));
+        const char tag[4] = {static_cast<char>(chunk[0]), static_cast<char>(chunk[1]),
+                             static_cast<char>(chunk[2]), static_cast<char>(chunk[3])};
+        SkipChunkOrThrow(tag, Get32(chunk + 4));
     }
 }
 
@@ -285,7 +314,7 @@ CTLBuffer* CreateFromWave(CTessaline& engine, OpenSource openSource, Create crea
         }
         void* memory = buffer->Lock();
         if (memory == nullptr) {
-            throw CTLWaveException(CTLWaveException::kReadFailed);
+            throw CTLWaveException(CTLWaveException::kReadFailed, "the buffer has no memory");
         }
         loader.ReadData(memory);
         return buffer;
@@ -298,9 +327,6 @@ CTLBuffer* CreateFromWave(CTessaline& engine, OpenSource openSource, Create crea
 }
 
 std::unique_ptr<CTLWaveSource> OpenFile(const char* fileName) {
-    if (fileName == nullptr) {
-        throw CTLWaveException(CTLWaveException::kOpenFailed);
-    }
     return std::make_unique<CTLWaveFileSource>(fileName);
 }
 

@@ -11,22 +11,31 @@
 
 #include "tessaline/TLWaveFormat.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 
 // Thrown by value. Code 1: the file could not be opened; code 2: the data could not be read
-// (a truncated or malformed input).
+// (a truncated or malformed input). The reason says which part of the input failed and its
+// sizes, for messages and logs; the code is what callers decide on.
 class CTLWaveException {
 public:
     static constexpr int kOpenFailed = 1;
     static constexpr int kReadFailed = 2;
+    static constexpr std::size_t kReasonBytes = 256;
 
     explicit CTLWaveException(int code) : code_(code) {}
+    // printf-style reason, cut at kReasonBytes - 1 characters.
+    CTLWaveException(int code, const char* reasonFormat, ...) __attribute__((format(printf, 3, 4)));
     int GetCode() const { return code_; }
+    // The reason ("" when none was given).
+    const char* GetReason() const { return reason_.data(); }
 
 private:
     int code_;
+    std::array<char, kReasonBytes> reason_{};
 };
 
 // A byte source read front to back. Each operation answers false when it cannot be done
@@ -48,7 +57,7 @@ public:
 // A file opened "rb". Reading 0 bytes answers false, as a failed read of one empty item does.
 class CTLWaveFileSource final : public CTLWaveSource {
 public:
-    // Throws CTLWaveException 1 when the file cannot be opened.
+    // Throws CTLWaveException 1 when the file cannot be opened or no name (null) is given.
     explicit CTLWaveFileSource(const char* fileName);
     ~CTLWaveFileSource() override;
 
@@ -65,7 +74,9 @@ private:
 };
 
 // A wave image in memory of lengthBytes bytes; the image is not copied and must outlive the
-// source.
+// source. An image handed over without its length (the engine's CreateBufferFromMemory) is read
+// as far as its RIFF size says (ImageLength): the caller vouches that the image holds that many
+// bytes, which nothing here can check.
 class CTLWaveMemorySource final : public CTLWaveSource {
 public:
     CTLWaveMemorySource(const void* image, std::uint32_t lengthBytes);
@@ -102,7 +113,7 @@ public:
     void GetFormat(WAVEFORMATEX* format) const;
     std::uint32_t GetDataSize() const { return dataSizeBytes_; }
     // Reads the whole data chunk into buffer (GetDataSize bytes); throws CTLWaveException 2
-    // when it cannot.
+    // when it cannot, or when the chunk is empty, from a file and from memory alike.
     bool ReadData(void* buffer);
     // One read of n bytes from the current position.
     bool ReadBytes(void* buffer, std::uint32_t n);
@@ -112,8 +123,9 @@ public:
 private:
     void ParseFormatAndSize();
     void ReadFormatChunk(std::uint32_t chunkBytes);
-    void ReadOrThrow(void* buffer, std::uint32_t n);
-    void SkipChunkOrThrow(std::uint32_t chunkBytes);
+    // what names the part being read or skipped, for the exception's reason.
+    void ReadOrThrow(void* buffer, std::uint32_t n, const char* what);
+    void SkipChunkOrThrow(const char* tag, std::uint32_t chunkBytes);
 
     WAVEFORMATEX format_{};
     std::unique_ptr<CTLWaveSource> source_;

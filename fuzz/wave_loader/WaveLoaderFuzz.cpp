@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the wave loader as a file, as a memory image of known length and as
 // an image bounded by its own RIFF size. Every input must either load, with a data chunk that
-// fits in the input, or end in CTLWaveException.
+// fits in the input and is not empty, or end in CTLWaveException with a reason.
 
 #include "tessaline/TLWaveLoader.h"
 
@@ -26,7 +26,7 @@ void Exercise(std::unique_ptr<CTLWaveSource> source, std::size_t inputBytes) {
         std::vector<std::uint8_t> data(loader.GetDataSize());
         loader.ReadData(data.data());
     } catch (const CTLWaveException& e) {
-        if (e.GetCode() != CTLWaveException::kReadFailed) {
+        if (e.GetCode() != CTLWaveException::kReadFailed || e.GetReason()[0] == '\0') {
             std::abort();
         }
     }

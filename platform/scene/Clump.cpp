@@ -158,15 +158,22 @@ Clump* Clump::ForAllAtomics(AtomicCallback callback, void* data) {
 Clump* Clump::Clone() const {
     auto* copy = new Clump;
     // Parents come before their children, so each copy finds its parent's copy made.
-    std::unordered_map<const Frame*, Frame*> frames;
-    for (const Frame* source : Frame::HierarchyOrder(frame_)) {
-        Frame* target = copy->frame_;
-        if (source != frame_) {
-            target = new Frame;
-            frames.at(source->GetParent())->AddChild(target);
+    std::vector<std::int32_t> parents;
+    const std::vector<const Frame*> order = Frame::HierarchyOrder(frame_, &parents);
+    std::vector<Frame*> copies(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        copies[i] = i == 0 ? copy->frame_ : new Frame;
+        if (i > 0) {
+            copies[static_cast<std::size_t>(parents[i])]->AddChild(copies[i]);
         }
-        target->GetMatrix() = source->GetMatrix();
-        frames[source] = target;
+        copies[i]->GetMatrix() = order[i]->GetMatrix();
+    }
+    std::unordered_map<const Frame*, Frame*> frames;
+    if (!atomics_.empty()) {
+        frames.reserve(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            frames.emplace(order[i], copies[i]);
+        }
     }
     for (const auto& atomic : atomics_) {
         auto* a = new Atomic(atomic->geometry_);

@@ -115,7 +115,21 @@ DVec ClosestPointOnTriangle(DVec p, DVec a, DVec b, DVec c) {
     return a + ab * (vb * denom) + ac * (vc * denom);
 }
 
+// True when the sphere's box and the triangle's box are apart on some axis: the cheap answer for
+// most triangles of a test against every triangle.
+bool SphereMissesTriangleBox(DVec centre, double radius, DVec a, DVec b, DVec c) {
+    auto apart = [radius](double p, double u, double v, double w) {
+        double slack = 1e-9 * (std::fabs(p) + radius);
+        return p - radius > std::max({u, v, w}) + slack || p + radius < std::min({u, v, w}) - slack;
+    };
+    return apart(centre.x, a.x, b.x, c.x) || apart(centre.y, a.y, b.y, c.y) ||
+           apart(centre.z, a.z, b.z, c.z);
+}
+
 bool SphereHits(DVec centre, double radius, DVec a, DVec b, DVec c, float* distance) {
+    if (!(radius >= 0.0) || SphereMissesTriangleBox(centre, radius, a, b, c)) {
+        return false;
+    }
     DVec d = ClosestPointOnTriangle(centre, a, b, c) - centre;
     double d2 = Dot(d, d);
     // Written so that a value that is not a number (a sphere of NaN) never counts as a hit.
@@ -129,29 +143,36 @@ bool SphereHits(DVec centre, double radius, DVec a, DVec b, DVec c, float* dista
 bool LineHits(DVec start, DVec end, DVec a, DVec b, DVec c, float* distance) {
     // Both faces count: the game's lines of sight and picks must not pass through a wall seen
     // from behind.
+    auto apart = [](double p, double q, double u, double v, double w) {
+        return std::min(p, q) > std::max({u, v, w}) || std::max(p, q) < std::min({u, v, w});
+    };
+    if (apart(start.x, end.x, a.x, b.x, c.x) || apart(start.y, end.y, a.y, b.y, c.y) ||
+        apart(start.z, end.z, a.z, b.z, c.z)) {
+        return false;
+    }
     DVec dir = end - start;
     DVec e1 = b - a;
     DVec e2 = c - a;
     DVec pv = Cross(dir, e2);
     double det = Dot(e1, pv);
-    double scale = std::sqrt(Dot(dir, dir) * Dot(e1, e1) * Dot(e2, e2));
-    if (!(std::fabs(det) > kParallel * scale)) {
+    if (!(det * det > kParallel * kParallel * Dot(dir, dir) * Dot(e1, e1) * Dot(e2, e2))) {
         return false;
     }
     // The barycentric limits and the ends of the line are taken with a rounding's worth of
     // room, so that a line ending on a corner or crossing an edge exactly is not lost to the
     // last bit of a quotient.
     DVec tv = start - a;
-    double u = Dot(tv, pv) / det;
+    const double inverse = 1.0 / det;
+    double u = Dot(tv, pv) * inverse;
     if (u < -kOnEdge || u > 1.0 + kOnEdge) {
         return false;
     }
     DVec qv = Cross(tv, e1);
-    double v = Dot(dir, qv) / det;
+    double v = Dot(dir, qv) * inverse;
     if (v < -kOnEdge || u + v > 1.0 + kOnEdge) {
         return false;
     }
-    double t = Dot(e2, qv) / det;
+    double t = Dot(e2, qv) * inverse;
     if (t < -kOnEdge || t > 1.0 + kOnEdge) {
         return false;
     }
@@ -166,54 +187,93 @@ bool LineHits(DVec start, DVec end, DVec a, DVec b, DVec c, float* distance) {
 // involved.
 constexpr double kBoxSlack = 1e-6;
 
-bool SphereTouchesBox(const Sphere& s, const BBox& b) {
-    double d2 = 0.0;
-    auto axis = [&d2](double c, double lo, double hi) {
-        double slack = kBoxSlack * (1.0 + std::fabs(c) + std::fabs(lo) + std::fabs(hi));
-        if (c < lo - slack) {
-            d2 += (lo - slack - c) * (lo - slack - c);
-        } else if (c > hi + slack) {
-            d2 += (c - hi - slack) * (c - hi - slack);
-        }
-    };
-    axis(s.center.x, b.inf.x, b.sup.x);
-    axis(s.center.y, b.inf.y, b.sup.y);
-    axis(s.center.z, b.inf.z, b.sup.z);
-    double r = s.radius;
-    return !(d2 > r * r);
-}
-
-bool LineTouchesBox(const Line& line, const BBox& b) {
-    double t0 = 0.0;
-    double t1 = 1.0;
-    const double start[3] = {line.start.x, line.start.y, line.start.z};
-    const double end[3] = {line.end.x, line.end.y, line.end.z};
-    const double inf[3] = {b.inf.x, b.inf.y, b.inf.z};
-    const double sup[3] = {b.sup.x, b.sup.y, b.sup.z};
-    for (int i = 0; i < 3; ++i) {
-        double slack = kBoxSlack * (1.0 + std::fabs(start[i]) + std::fabs(end[i]) +
-                                    std::fabs(inf[i]) + std::fabs(sup[i]));
-        double lo = inf[i] - slack;
-        double hi = sup[i] + slack;
-        double delta = end[i] - start[i];
-        if (delta == 0.0) {
-            if (start[i] < lo || start[i] > hi) {
-                return false;
-            }
-            continue;
-        }
-        double a = (lo - start[i]) / delta;
-        double c = (hi - start[i]) / delta;
-        if (a > c) {
-            std::swap(a, c);
-        }
-        t0 = std::max(t0, a);
-        t1 = std::min(t1, c);
-        if (t0 > t1) {
-            return false;
+// The distance test of a sphere against boxes, with the slack worked out once for a world whose
+// coordinates stay within magnitude.
+class SphereBoxTest {
+public:
+    SphereBoxTest(const Sphere& s, double magnitude)
+        : centre_{s.center.x, s.center.y, s.center.z},
+          radius2_(static_cast<double>(s.radius) * s.radius) {
+        for (int i = 0; i < 3; ++i) {
+            slack_[i] = kBoxSlack * (1.0 + std::fabs(centre_[i]) + 2.0 * magnitude);
         }
     }
-    return true;
+
+    bool Touches(const BBox& b) const {
+        const double inf[3] = {b.inf.x, b.inf.y, b.inf.z};
+        const double sup[3] = {b.sup.x, b.sup.y, b.sup.z};
+        double d2 = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            double lo = inf[i] - slack_[i];
+            double hi = sup[i] + slack_[i];
+            double c = centre_[i];
+            double out = c < lo ? lo - c : c > hi ? c - hi : 0.0;
+            d2 += out * out;
+        }
+        return !(d2 > radius2_);
+    }
+
+private:
+    double centre_[3];
+    double radius2_;
+    double slack_[3];
+};
+
+// The slab test of a line against boxes, with what depends on the line alone worked out once.
+// The slack covers the boxes of a world whose coordinates stay within magnitude.
+class LineBoxTest {
+public:
+    LineBoxTest(const Line& line, double magnitude) {
+        const double start[3] = {line.start.x, line.start.y, line.start.z};
+        const double end[3] = {line.end.x, line.end.y, line.end.z};
+        for (int i = 0; i < 3; ++i) {
+            start_[i] = start[i];
+            delta_[i] = end[i] - start[i];
+            inverse_[i] = delta_[i] != 0.0 ? 1.0 / delta_[i] : 0.0;
+            slack_[i] =
+                kBoxSlack * (1.0 + std::fabs(start[i]) + std::fabs(end[i]) + 2.0 * magnitude);
+        }
+    }
+
+    bool Touches(const BBox& b) const {
+        double t0 = 0.0;
+        double t1 = 1.0;
+        const double inf[3] = {b.inf.x, b.inf.y, b.inf.z};
+        const double sup[3] = {b.sup.x, b.sup.y, b.sup.z};
+        for (int i = 0; i < 3; ++i) {
+            double lo = inf[i] - slack_[i];
+            double hi = sup[i] + slack_[i];
+            if (delta_[i] == 0.0) {
+                if (start_[i] < lo || start_[i] > hi) {
+                    return false;
+                }
+                continue;
+            }
+            double a = (lo - start_[i]) * inverse_[i];
+            double c = (hi - start_[i]) * inverse_[i];
+            if (a > c) {
+                std::swap(a, c);
+            }
+            t0 = std::max(t0, a);
+            t1 = std::min(t1, c);
+            if (t0 > t1) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    double start_[3];
+    double delta_[3];
+    double inverse_[3];
+    double slack_[3];
+};
+
+// The largest magnitude of a coordinate in the box.
+double Magnitude(const BBox& b) {
+    return std::max({std::fabs(b.inf.x), std::fabs(b.inf.y), std::fabs(b.inf.z), std::fabs(b.sup.x),
+                     std::fabs(b.sup.y), std::fabs(b.sup.z)});
 }
 
 // Walks the world's index and collects every polygon that the exact test touches.
@@ -289,15 +349,19 @@ World* CollisionWorldForAllIntersections(World* world, Intersection* intersectio
     std::vector<Hit> hits;
     if (intersection->type == IntersectionType::Sphere) {
         const Sphere sphere = intersection->sphere;
+        const auto& nodes = world->IndexNodes();
+        const SphereBoxTest boxTest(sphere, nodes.empty() ? 0.0 : Magnitude(nodes[0].box));
         hits = CollectWorldHits(
-            *world, [&](const BBox& box) { return SphereTouchesBox(sphere, box); },
+            *world, [&](const BBox& box) { return boxTest.Touches(box); },
             [&](Vector3 a, Vector3 b, Vector3 c, float* d) {
                 return SphereHitsTriangle(sphere, a, b, c, d);
             });
     } else {
         const Line line = intersection->line;
+        const auto& nodes = world->IndexNodes();
+        const LineBoxTest boxTest(line, nodes.empty() ? 0.0 : Magnitude(nodes[0].box));
         hits = CollectWorldHits(
-            *world, [&](const BBox& box) { return LineTouchesBox(line, box); },
+            *world, [&](const BBox& box) { return boxTest.Touches(box); },
             [&](Vector3 a, Vector3 b, Vector3 c, float* d) {
                 return LineHitsTriangle(line, a, b, c, d);
             });
@@ -331,27 +395,43 @@ Atomic* CollisionAtomicForAllIntersections(Atomic* atomic, Intersection* interse
             return atomic;
         }
     }
-    // The triangles go into world space, where the caller's sphere is a sphere (a frame that
-    // scales unequally would make it an ellipsoid in model space); a line's parameter is the
-    // same in either space.
+    // The triangles are tested in world space, where the caller's sphere is a sphere (a frame
+    // that scales unequally would make it an ellipsoid in model space); a line's parameter is the
+    // same in either space. For a sphere, a model-space sphere holding that ellipsoid (sized by
+    // the inverse frame's largest stretch, with room for the float inverse) first sorts out the
+    // triangles that are far away, so that only the near ones are taken into world space.
     const Geometry& g = *atomic->GetGeometry();
     const Matrix world =
         atomic->GetFrame() != nullptr ? atomic->GetFrame()->GetWorldMatrix() : Matrix{};
-    std::vector<DVec> corners(g.vertices.size());
-    for (std::size_t i = 0; i < corners.size(); ++i) {
-        corners[i] = TransformPointD(g.vertices[i], world);
+    Matrix toModel;
+    const bool cull = isSphere && Invert(world, &toModel);
+    Sphere modelSphere;
+    if (cull) {
+        modelSphere.center = TransformPoint(sphere.center, toModel);
+        const double radius = static_cast<double>(sphere.radius) * LargestStretch(toModel);
+        const double room =
+            1e-5 * (1.0 + radius + std::sqrt(Dot(D(modelSphere.center), D(modelSphere.center))));
+        modelSphere.radius = static_cast<float>(radius + room);
     }
+    const std::size_t vertexCount = g.vertices.size();
     const DVec lineStart = D(intersection->line.start);
     const DVec lineEnd = D(intersection->line.end);
     for (std::size_t i = 0; i < g.triangles.size(); ++i) {
         const Triangle& t = g.triangles[i];
-        if (t.vertex[0] >= corners.size() || t.vertex[1] >= corners.size() ||
-            t.vertex[2] >= corners.size()) {
+        if (t.vertex[0] >= vertexCount || t.vertex[1] >= vertexCount ||
+            t.vertex[2] >= vertexCount) {
             continue;
         }
-        DVec a = corners[t.vertex[0]];
-        DVec b = corners[t.vertex[1]];
-        DVec c = corners[t.vertex[2]];
+        const Vector3& ma = g.vertices[t.vertex[0]];
+        const Vector3& mb = g.vertices[t.vertex[1]];
+        const Vector3& mc = g.vertices[t.vertex[2]];
+        if (cull && SphereMissesTriangleBox(D(modelSphere.center), modelSphere.radius, D(ma), D(mb),
+                                            D(mc))) {
+            continue;
+        }
+        DVec a = TransformPointD(ma, world);
+        DVec b = TransformPointD(mb, world);
+        DVec c = TransformPointD(mc, world);
         float distance = 0.0f;
         bool hit = isSphere ? SphereHits(D(sphere.center), sphere.radius, a, b, c, &distance)
                             : LineHits(lineStart, lineEnd, a, b, c, &distance);

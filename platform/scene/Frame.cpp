@@ -33,18 +33,29 @@ void Frame::DestroyHierarchy(Frame* root) {
     }
 }
 
-std::vector<const Frame*> Frame::HierarchyOrder(const Frame* root) {
+std::vector<const Frame*> Frame::HierarchyOrder(const Frame* root,
+                                                std::vector<std::int32_t>* parents) {
     std::vector<const Frame*> order;
+    if (parents != nullptr) {
+        parents->clear();
+    }
     if (root == nullptr) {
         return order;
     }
-    std::vector<const Frame*> pending{root};
+    // Each waiting frame with the place of its parent in the order.
+    std::vector<std::pair<const Frame*, std::int32_t>> pending{{root, -1}};
     while (!pending.empty()) {
-        const Frame* frame = pending.back();
+        const auto [frame, parent] = pending.back();
         pending.pop_back();
+        const auto place = static_cast<std::int32_t>(order.size());
         order.push_back(frame);
+        if (parents != nullptr) {
+            parents->push_back(parent);
+        }
         // Last child first onto the stack, so that the first child comes out next.
-        pending.insert(pending.end(), frame->children_.rbegin(), frame->children_.rend());
+        for (auto child = frame->children_.rbegin(); child != frame->children_.rend(); ++child) {
+            pending.emplace_back(*child, place);
+        }
     }
     return order;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/scene/Math.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace platform::scene {
@@ -24,8 +25,10 @@ public:
     // Deletes the frame and every frame below it, in time linear in their number.
     static void DestroyHierarchy(Frame* root);
     // The frame and every frame below it, each parent before its children and the children of
-    // a frame in their order (depth first).
-    static std::vector<const Frame*> HierarchyOrder(const Frame* root);
+    // a frame in their order (depth first). When parents is given, it receives for each frame
+    // the place of its parent in that order (-1 for the root).
+    static std::vector<const Frame*> HierarchyOrder(const Frame* root,
+                                                    std::vector<std::int32_t>* parents = nullptr);
 
     Matrix& GetMatrix() { return matrix_; }
     const Matrix& GetMatrix() const { return matrix_; }

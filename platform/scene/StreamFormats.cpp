@@ -439,10 +439,15 @@ Clump* ReadClump(Stream* stream, std::uint32_t sizeBytes) {
 
 bool WriteClump(const Clump& clump, Stream* stream) {
     // Frames in hierarchy order, so that every parent comes before its children.
-    const std::vector<const Frame*> frames = Frame::HierarchyOrder(clump.GetFrame());
+    std::vector<std::int32_t> parents;
+    const std::vector<const Frame*> frames = Frame::HierarchyOrder(clump.GetFrame(), &parents);
+    // The places of the frames, for the atomics that name theirs.
     std::unordered_map<const Frame*, std::int32_t> indexes;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        indexes.emplace(frames[i], static_cast<std::int32_t>(i));
+    if (!clump.GetAtomics().empty()) {
+        indexes.reserve(frames.size());
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            indexes.emplace(frames[i], static_cast<std::int32_t>(i));
+        }
     }
     auto indexOf = [&indexes](const Frame* f) -> std::int32_t {
         auto it = indexes.find(f);
@@ -454,13 +459,13 @@ bool WriteClump(const Clump& clump, Stream* stream) {
     s.U32(static_cast<std::uint32_t>(frames.size()));
     body.Chunk(kChunkStruct, s.bytes);
     ByteWriter list;
-    for (const Frame* f : frames) {
-        const Matrix& m = f->GetMatrix();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Matrix& m = frames[i]->GetMatrix();
         list.Vec3(m.right);
         list.Vec3(m.up);
         list.Vec3(m.at);
         list.Vec3(m.pos);
-        list.I32(f == frames[0] ? -1 : indexOf(f->GetParent()));
+        list.I32(parents[i]);
     }
     ByteWriter listBody;
     listBody.Chunk(kChunkStruct, list.bytes);

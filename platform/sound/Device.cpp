@@ -1,7 +1,7 @@
 #include "platform/sound/Device.h"
 
+#include "platform/sound/DefaultBackend.h"
 #include "platform/sound/Mixer.h"
-#include "platform/sound/SdlDevice.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -85,6 +85,17 @@ Result Buffer::GetCurrentPosition(std::uint32_t* playBytes, std::uint32_t* write
         return Result::kInvalidCall;
     }
     return mixer_->GetCurrentPosition(voice_, playBytes, writeBytes);
+}
+
+Result Buffer::GetPlayedBytes(std::uint64_t* playedBytes, std::uint64_t* mixedBytes) const {
+    if (voice_ == nullptr || playedBytes == nullptr || mixedBytes == nullptr) {
+        return Result::kInvalidCall;
+    }
+    return mixer_->GetPlayedBytes(voice_, playedBytes, mixedBytes);
+}
+
+Result Buffer::SetAudibleEnd(std::uint64_t playedBytes) {
+    return voice_ == nullptr ? Result::kInvalidCall : mixer_->SetAudibleEnd(voice_, playedBytes);
 }
 
 Result Buffer::SetCurrentPosition(std::uint32_t bytes) {
@@ -233,7 +244,8 @@ Result CreateDevice(std::unique_ptr<Device>* device) {
         std::lock_guard lock(FactoryMutex());
         factory = InstalledFactory();
     }
-    const Result result = factory ? factory(device) : SdlDevice::Open(device);
+    SetFailureReason("");
+    const Result result = factory ? factory(device) : OpenDefaultBackend(device);
     if (result != Result::kOk || *device == nullptr) {
         return result == Result::kOk ? Result::kGeneric : result;
     }

@@ -65,6 +65,15 @@ public:
     // Play and write cursor in bytes, whole frames. The write cursor is at or ahead of the play
     // cursor (modulo the size) by at most the backend's mixing lead.
     Result GetCurrentPosition(std::uint32_t* playBytes, std::uint32_t* writeBytes) const;
+    // Bytes the play cursor and the write cursor have moved on since the buffer was made, in
+    // whole frames: counts that never wrap, so that a writer streaming into a looping buffer can
+    // tell how far the mixer has gone, a whole lap or more included. Moving the position with
+    // SetCurrentPosition does not count.
+    Result GetPlayedBytes(std::uint64_t* playedBytes, std::uint64_t* mixedBytes) const;
+    // From this count of played bytes on the buffer is mixed as silence while its position
+    // moves on: a streaming writer marks the end of what it has written, so that a late writer
+    // leaves a silent gap instead of a replay of old samples. No end at creation.
+    Result SetAudibleEnd(std::uint64_t playedBytes);
     // Moves the play position (rounded down to a whole frame); kInvalidParam past the end.
     Result SetCurrentPosition(std::uint32_t bytes);
 

@@ -35,30 +35,32 @@ std::int16_t Saturate16(float value) {
     return static_cast<std::int16_t>(std::clamp<long>(rounded, -32768, 32767));
 }
 
-// One frame of a voice as left and right samples on the 16-bit scale.
-void ReadFrame(const Voice& voice, std::uint32_t frame, float* left, float* right) {
-    const std::uint8_t* p = voice.memory.get() + std::size_t{frame} * voice.format.blockAlign;
-    const bool stereo = voice.format.channels == 2;
-    if (voice.format.bitsPerSample == 16) {
+// One frame of a voice in a format known at compile time, as left and right samples on the
+// 16-bit scale.
+template <int kBits, int kChannels>
+inline void ReadFrame(const std::uint8_t* memory, std::uint32_t frame, float* left, float* right) {
+    constexpr std::size_t kFrameBytes = kBits / 8 * kChannels;
+    const std::uint8_t* p = memory + std::size_t{frame} * kFrameBytes;
+    if constexpr (kBits == 16) {
         std::int16_t l = 0;
-        std::int16_t r = 0;
         std::memcpy(&l, p, 2);
-        if (stereo) {
+        std::int16_t r = l;
+        if constexpr (kChannels == 2) {
             std::memcpy(&r, p + 2, 2);
-        } else {
-            r = l;
         }
         *left = l;
         *right = r;
-        return;
+    } else {
+        *left = static_cast<float>((p[0] - 128) * 256);
+        *right = kChannels == 2 ? static_cast<float>((p[1] - 128) * 256) : *left;
     }
-    *left = static_cast<float>((p[0] - 128) * 256);
-    *right = stereo ? static_cast<float>((p[1] - 128) * 256) : *left;
 }
 
 } // namespace
 
-Mixer::Mixer(Device* device) : device_(device), outputFormat_(DefaultOutputFormat()) {}
+Mixer::Mixer(Device* device)
+    : device_(device), outputFormat_(DefaultOutputFormat()),
+      accumulator_(std::size_t{kMixChunkFrames} * 2) {}
 
 void Mixer::DetachDevice() {
     std::lock_guard lock(deviceMutex_);
@@ -132,11 +134,17 @@ void Mixer::StopCapture() {
 
 void Mixer::MixInto(std::uint8_t* out, std::uint32_t frameCount) {
     std::lock_guard lock(mixMutex_);
+    const std::uint32_t frameBytes = outputFormat_.blockAlign;
+    for (std::uint32_t done = 0; done < frameCount;) {
+        const std::uint32_t chunk = std::min(frameCount - done, kMixChunkFrames);
+        MixChunk(out + std::size_t{done} * frameBytes, chunk);
+        done += chunk;
+    }
+}
+
+void Mixer::MixChunk(std::uint8_t* out, std::uint32_t frameCount) {
     const bool stereoOut = outputFormat_.channels == 2;
     const std::size_t samples = std::size_t{frameCount} * outputFormat_.channels;
-    if (accumulator_.size() < samples) {
-        accumulator_.resize(samples);
-    }
     std::fill_n(accumulator_.begin(), samples, 0.0f);
     for (const auto& voice : voices_) {
         if (voice->playing) {
@@ -160,38 +168,55 @@ void Mixer::MixInto(std::uint8_t* out, std::uint32_t frameCount) {
 }
 
 void Mixer::MixVoice(Voice* voice, float* accumulator, std::uint32_t frameCount, bool stereoOut) {
+    const bool stereo = voice->format.channels == 2;
+    if (voice->format.bitsPerSample == 16) {
+        stereo ? MixVoiceAs<16, 2>(voice, accumulator, frameCount, stereoOut)
+               : MixVoiceAs<16, 1>(voice, accumulator, frameCount, stereoOut);
+        return;
+    }
+    stereo ? MixVoiceAs<8, 2>(voice, accumulator, frameCount, stereoOut)
+           : MixVoiceAs<8, 1>(voice, accumulator, frameCount, stereoOut);
+}
+
+template <int kBits, int kChannels>
+void Mixer::MixVoiceAs(Voice* voice, float* accumulator, std::uint32_t frameCount, bool stereoOut) {
     const std::uint64_t step =
         (std::uint64_t{voice->frequencyHz} << 32) / outputFormat_.samplesPerSec;
     const std::uint64_t end = std::uint64_t{voice->frameCount} << 32;
+    const std::uint8_t* memory = voice->memory.get();
     std::uint64_t position = voice->positionFixed;
     for (std::uint32_t i = 0; i < frameCount; ++i) {
         const auto frame = static_cast<std::uint32_t>(position >> 32);
-        const float fraction = static_cast<float>(position & 0xFFFFFFFFu) * kFractionScale;
-        float left = 0.0f;
-        float right = 0.0f;
-        ReadFrame(*voice, frame, &left, &right);
-        if (fraction != 0.0f) {
-            // Past the last frame a looping buffer continues with its first; a one-shot with
-            // silence.
-            float nextLeft = 0.0f;
-            float nextRight = 0.0f;
-            if (frame + 1 < voice->frameCount) {
-                ReadFrame(*voice, frame + 1, &nextLeft, &nextRight);
-            } else if (voice->looping) {
-                ReadFrame(*voice, 0, &nextLeft, &nextRight);
+        // Past the writer's audible end the voice is silent, but its position moves on.
+        if (voice->playedFrames < voice->audibleEndFrames) {
+            const float fraction = static_cast<float>(position & 0xFFFFFFFFu) * kFractionScale;
+            float left = 0.0f;
+            float right = 0.0f;
+            ReadFrame<kBits, kChannels>(memory, frame, &left, &right);
+            if (fraction != 0.0f) {
+                // Past the last frame a looping buffer continues with its first; a one-shot
+                // with silence.
+                float nextLeft = 0.0f;
+                float nextRight = 0.0f;
+                if (frame + 1 < voice->frameCount) {
+                    ReadFrame<kBits, kChannels>(memory, frame + 1, &nextLeft, &nextRight);
+                } else if (voice->looping) {
+                    ReadFrame<kBits, kChannels>(memory, 0, &nextLeft, &nextRight);
+                }
+                left += (nextLeft - left) * fraction;
+                right += (nextRight - right) * fraction;
             }
-            left += (nextLeft - left) * fraction;
-            right += (nextRight - right) * fraction;
-        }
-        left *= voice->gainLeft;
-        right *= voice->gainRight;
-        if (stereoOut) {
-            accumulator[2 * i] += left;
-            accumulator[2 * i + 1] += right;
-        } else {
-            accumulator[i] += 0.5f * (left + right);
+            left *= voice->gainLeft;
+            right *= voice->gainRight;
+            if (stereoOut) {
+                accumulator[2 * i] += left;
+                accumulator[2 * i + 1] += right;
+            } else {
+                accumulator[i] += 0.5f * (left + right);
+            }
         }
         position += step;
+        voice->playedFrames += (position >> 32) - frame;
         if (position >= end) {
             if (!voice->looping) {
                 voice->playing = false;
@@ -231,26 +256,43 @@ Result Mixer::GetStatus(const Voice* voice, std::uint32_t* status) const {
     return Result::kOk;
 }
 
+std::uint64_t Mixer::LeadFrames(const Voice* voice) const {
+    if (!voice->playing) {
+        return 0;
+    }
+    // The lead is counted in output frames; the buffer moves frequency / output rate frames
+    // for each of them.
+    return (std::uint64_t{writeLeadFrames_} * voice->frequencyHz + outputFormat_.samplesPerSec -
+            1) /
+           outputFormat_.samplesPerSec;
+}
+
 Result Mixer::GetCurrentPosition(const Voice* voice, std::uint32_t* playBytes,
                                  std::uint32_t* writeBytes) const {
     std::lock_guard lock(mixMutex_);
     const auto frame = static_cast<std::uint32_t>(voice->positionFixed >> 32);
-    std::uint64_t leadFrames = 0;
-    if (voice->playing) {
-        // The lead is counted in output frames; the buffer moves frequency / output rate
-        // frames for each of them.
-        leadFrames = (std::uint64_t{writeLeadFrames_} * voice->frequencyHz +
-                      outputFormat_.samplesPerSec - 1) /
-                     outputFormat_.samplesPerSec;
-    }
     if (playBytes != nullptr) {
         *playBytes = frame * voice->format.blockAlign;
     }
     if (writeBytes != nullptr) {
         const auto writeFrame =
-            static_cast<std::uint32_t>((frame + leadFrames) % voice->frameCount);
+            static_cast<std::uint32_t>((frame + LeadFrames(voice)) % voice->frameCount);
         *writeBytes = writeFrame * voice->format.blockAlign;
     }
+    return Result::kOk;
+}
+
+Result Mixer::GetPlayedBytes(const Voice* voice, std::uint64_t* playedBytes,
+                             std::uint64_t* mixedBytes) const {
+    std::lock_guard lock(mixMutex_);
+    *playedBytes = voice->playedFrames * voice->format.blockAlign;
+    *mixedBytes = (voice->playedFrames + LeadFrames(voice)) * voice->format.blockAlign;
+    return Result::kOk;
+}
+
+Result Mixer::SetAudibleEnd(Voice* voice, std::uint64_t playedBytes) {
+    std::lock_guard lock(mixMutex_);
+    voice->audibleEndFrames = playedBytes / voice->format.blockAlign;
     return Result::kOk;
 }
 

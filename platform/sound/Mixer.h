@@ -11,6 +11,7 @@
 #include "platform/sound/WavCapture.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -35,10 +36,20 @@ struct Voice {
     std::int32_t panDb100 = 0;
     float gainLeft = 1.0f;
     float gainRight = 1.0f;
+    // Whole frames the position has moved on since the voice was made; never wraps, so that a
+    // streaming writer can tell a lap of the ring from none.
+    std::uint64_t playedFrames = 0;
+    // From this count of played frames on the voice is mixed as silence, its position still
+    // moving: the end of what a streaming writer has written.
+    std::uint64_t audibleEndFrames = std::numeric_limits<std::uint64_t>::max();
 };
 
 class Mixer {
 public:
+    // Output frames mixed in one pass over the voices; a longer request is mixed in chunks, so
+    // the accumulator, sized once at construction, is never reallocated while mixing.
+    static constexpr std::uint32_t kMixChunkFrames = 1024;
+
     explicit Mixer(Device* device);
 
     // Device side.
@@ -65,6 +76,9 @@ public:
     Result GetVolume(const Voice* voice, std::int32_t* db100) const;
     Result SetPan(Voice* voice, std::int32_t db100);
     Result GetPan(const Voice* voice, std::int32_t* db100) const;
+    Result GetPlayedBytes(const Voice* voice, std::uint64_t* playedBytes,
+                          std::uint64_t* mixedBytes) const;
+    Result SetAudibleEnd(Voice* voice, std::uint64_t playedBytes);
 
 private:
     static void UpdateGains(Voice* voice);
@@ -75,7 +89,13 @@ private:
     template <typename T>
     Result GetControlled(const Voice* voice, std::uint32_t control, T Voice::*field,
                          T* value) const;
+    // Mixes one voice into the accumulator, choosing the routine for its sample format once.
     void MixVoice(Voice* voice, float* accumulator, std::uint32_t frameCount, bool stereoOut);
+    template <int kBits, int kChannels>
+    void MixVoiceAs(Voice* voice, float* accumulator, std::uint32_t frameCount, bool stereoOut);
+    void MixChunk(std::uint8_t* out, std::uint32_t frameCount);
+    // Output frames by which the write cursor leads the play cursor, in the voice's own frames.
+    std::uint64_t LeadFrames(const Voice* voice) const;
 
     std::mutex deviceMutex_;
     Device* device_; // null once the device is gone
@@ -84,7 +104,7 @@ private:
     Format outputFormat_;
     std::uint32_t writeLeadFrames_ = 0;
     std::vector<std::unique_ptr<Voice>> voices_;
-    std::vector<float> accumulator_; // mixing thread's work memory, kept between chunks
+    std::vector<float> accumulator_; // kMixChunkFrames stereo frames, the mixing thread's
     std::unique_ptr<WavCapture> capture_;
 };
 

@@ -2,10 +2,21 @@
 
 #include <SDL2/SDL.h>
 
+#include <string>
+
 namespace platform::sound {
+namespace {
+
+// SDL's own text for the step that failed.
+void KeepSdlReason(const char* step) {
+    SetFailureReason((std::string(step) + ": " + SDL_GetError()).c_str());
+}
+
+} // namespace
 
 Result SdlDevice::Open(std::unique_ptr<Device>* device) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        KeepSdlReason("SDL_InitSubSystem");
         return Result::kNoDriver;
     }
     std::unique_ptr<SdlDevice> opened(new SdlDevice());
@@ -42,6 +53,7 @@ Result SdlDevice::OpenOutput(const Format& format) {
     // produces exactly the primary format.
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (id == 0) {
+        KeepSdlReason("SDL_OpenAudioDevice");
         return Result::kNoDriver;
     }
     blockAlign_ = format.blockAlign;

@@ -1,6 +1,21 @@
 #include "platform/sound/Sound.h"
 
+#include <string>
+
 namespace platform::sound {
+namespace {
+
+thread_local std::string tFailureReason;
+
+} // namespace
+
+const char* GetFailureReason() {
+    return tFailureReason.c_str();
+}
+
+void SetFailureReason(const char* reason) {
+    tFailureReason = reason != nullptr ? reason : "";
+}
 
 const char* ResultName(Result result) {
     switch (result) {

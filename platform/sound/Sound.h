@@ -24,6 +24,12 @@ enum class Result {
 // Answers a short English name of the result, for messages and test output.
 const char* ResultName(Result result);
 
+// Why the last failing device operation on this thread failed, in the backend library's own
+// words ("" when the backend gave no reason). Backends set it where they fail; CreateDevice
+// clears it first. Thread safety: each thread has its own.
+const char* GetFailureReason();
+void SetFailureReason(const char* reason);
+
 // An opaque window handle; the device accepts any value, null included.
 using WindowHandle = void*;
 

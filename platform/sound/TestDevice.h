@@ -29,6 +29,8 @@ public:
     std::vector<std::int16_t> Pump(std::uint32_t frameCount);
     // The same for any output format, as bytes.
     std::vector<std::uint8_t> PumpBytes(std::uint32_t frameCount);
+    // Mixes into out (frameCount frames of the output format), as a backend's callback does.
+    void PumpInto(std::uint8_t* out, std::uint32_t frameCount) { MixInto(out, frameCount); }
 
 protected:
     Result OnCooperativeLevel() override;

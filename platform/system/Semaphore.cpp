@@ -1,14 +1,15 @@
 #include "platform/system/Semaphore.h"
 
-#include <cassert>
 #include <cerrno>
+#include <system_error>
 
 namespace platform::system {
 
 Semaphore::Semaphore(int initialCount) {
-    assert(initialCount >= 0 && "Semaphore: negative initial count");
-    [[maybe_unused]] int result = sem_init(&semaphore_, 0, static_cast<unsigned>(initialCount));
-    assert(result == 0 && "Semaphore: sem_init failed");
+    // A negative count becomes a value above the system's maximum, which sem_init refuses.
+    if (sem_init(&semaphore_, 0, static_cast<unsigned>(initialCount)) != 0) {
+        throw std::system_error(errno, std::generic_category(), "sem_init");
+    }
 }
 
 Semaphore::~Semaphore() {

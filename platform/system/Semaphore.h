@@ -13,7 +13,8 @@ public:
     // The highest count a semaphore holds; a Signal beyond it fails.
     static constexpr int kMaxCount = 0x7FFFFFFF;
 
-    // initialCount must lie in 0 .. kMaxCount.
+    // initialCount must lie in 0 .. kMaxCount; a count outside, or a system that cannot make the
+    // semaphore, throws std::system_error with the system's reason.
     explicit Semaphore(int initialCount);
     ~Semaphore();
     Semaphore(const Semaphore&) = delete;

@@ -1,5 +1,9 @@
 #include "platform/window/ScriptedBackend.h"
 
+#include "platform/window/Window.h"
+
+#include <memory>
+
 namespace platform::window {
 
 void ScriptedBackend::Post(const Message& message) {
@@ -89,6 +93,13 @@ void ScriptedBackend::Forget(WindowObject& window) {
     if (captured_ == &window) {
         captured_ = nullptr;
     }
+}
+
+ScriptedBackend& UseScriptedBackend() {
+    auto backend = std::make_unique<ScriptedBackend>();
+    ScriptedBackend& scripted = *backend;
+    SetBackend(std::move(backend));
+    return scripted;
 }
 
 } // namespace platform::window

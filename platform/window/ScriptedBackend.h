@@ -89,4 +89,7 @@ private:
     SizeLimits lastLimits_;
 };
 
+// SetBackend with a fresh scripted backend; answers it (owned by the window system).
+ScriptedBackend& UseScriptedBackend();
+
 } // namespace platform::window

@@ -1,7 +1,6 @@
 #include "platform/window/Window.h"
 
 #include "platform/window/Backend.h"
-#include "platform/window/ScriptedBackend.h"
 #include "platform/window/SdlBackend.h"
 
 #include <algorithm>
@@ -432,13 +431,6 @@ void SetBackend(std::unique_ptr<Backend> backend) {
     system.cursorCount = 0;
     system.capture = nullptr;
     system.backend = std::move(backend);
-}
-
-ScriptedBackend& UseScriptedBackend() {
-    auto backend = std::make_unique<ScriptedBackend>();
-    ScriptedBackend& scripted = *backend;
-    SetBackend(std::move(backend));
-    return scripted;
 }
 
 } // namespace platform::window

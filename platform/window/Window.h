@@ -8,7 +8,8 @@
 //
 // The real backend draws on SDL2 (platform/window/SdlBackend.h): SDL scan codes arrive as the
 // first scan-code set, with the extended bit for the keys that carry it. The scripted backend
-// (platform/window/ScriptedBackend.h) lets tests post messages and records what was shown.
+// (platform/window/ScriptedBackend.h, in a test-only target) lets tests post messages and
+// records what was shown.
 //
 // Thread safety: none. Every function belongs to the program's one window thread.
 
@@ -218,12 +219,9 @@ int MessageBox(const std::string& text, const std::string& caption, std::uint32_
 // --- Backends -----------------------------------------------------------------------------------
 
 class Backend;
-class ScriptedBackend;
 
 // Destroys every window, forgets classes, queue, timers and capture, and makes `backend` the one
 // in use. A null backend selects the SDL backend again (created when first needed).
 void SetBackend(std::unique_ptr<Backend> backend);
-// SetBackend with a fresh scripted backend; answers it (owned by the window system).
-ScriptedBackend& UseScriptedBackend();
 
 } // namespace platform::window

@@ -3,8 +3,11 @@
 #include "OutputTestSupport.h"
 #include "tests/platform/sound/SoundTestSupport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -154,9 +157,14 @@ TEST(DSTLBufferThreadTest, CallerWorkerAndMixerRunTogether) {
     auto output = std::make_unique<CountingOutput>(nullptr, 22050, std::move(device));
     output->ReleaseStart();
     std::atomic<bool> done{false};
+    std::atomic<int> loudest{0};
     std::thread pump([&] {
         while (!done) {
-            mixer->Pump(256);
+            for (const std::int16_t sample : mixer->Pump(256)) {
+                if (std::abs(sample) > loudest.load(std::memory_order_relaxed)) {
+                    loudest.store(std::abs(sample), std::memory_order_relaxed);
+                }
+            }
             std::this_thread::yield();
         }
     });
@@ -185,13 +193,16 @@ TEST(DSTLBufferThreadTest, CallerWorkerAndMixerRunTogether) {
     for (CTLBuffer* buffer : buffers) {
         output->DeleteBuffer(buffer);
     }
-    // Two list updates after the marks: the marked buffers are gone.
+    // Two list updates after the marks: the marked buffers are gone, and the device is silent.
     const int seen = output->listUpdates;
     while (output->listUpdates < seen + 2) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     done = true;
     pump.join();
+    EXPECT_GT(loudest.load(), 0) << "the buffers were heard while they played";
+    const std::vector<std::int16_t> after = mixer->Pump(1024);
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](std::int16_t s) { return s == 0; }));
     output.reset();
 }
 

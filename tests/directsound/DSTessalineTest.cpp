@@ -2,6 +2,7 @@
 
 #include "OutputTestSupport.h"
 #include "tessaline/TLException.h"
+#include "tests/platform/system/ScopedEnvironment.h"
 
 #include <gmock/gmock.h>
 
@@ -40,6 +41,20 @@ struct DeviceFailure {
     const char* text;
     int code;
 };
+
+TEST(DSTessalineOpenTest, ADeviceFailureKeepsTheBackendsReasonAfterTheText) {
+    system_testing::ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-driver");
+    try {
+        CDSTessaline output(nullptr, 22050, nullptr);
+        ADD_FAILURE() << "the output opened";
+    } catch (CTLException* e) {
+        const std::string text = e->GetText();
+        delete e;
+        EXPECT_THAT(text,
+                    ::testing::HasSubstr("Error creating IDirectSound! (SDL_InitSubSystem: "));
+        EXPECT_THAT(text, ::testing::HasSubstr("no-such-driver"));
+    }
+}
 
 TEST(DSTessalineOpenTest, DeviceFailuresRaiseTheirTextsAndCodes) {
     const DeviceFailure cases[] = {

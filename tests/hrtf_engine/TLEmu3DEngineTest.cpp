@@ -3,6 +3,7 @@
 #include "HrtfTestSupport.h"
 #include "hrtf_engine/TLEmu3DBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -141,11 +142,20 @@ TEST_F(TLEmu3DEngineTest, TheWrappedBufferHoldsTheDataAndPlays) {
 // reports it if the emulation buffer leaves it behind.
 TEST_F(TLEmu3DEngineTest, ADestroyedBufferTakesItsWrappedBufferWithIt) {
     CTLEmu3DBuffer* buffer = Create();
+    auto* samples = static_cast<std::int16_t*>(buffer->Lock());
+    std::fill(samples, samples + 4000, std::int16_t{8000});
+    buffer->SetPosition(0.0f, 1.0f, 0.0f);
+    buffer->Play(true);
     CommitAndApply();
+    const auto silent = [](const std::vector<std::int16_t>& out) {
+        return std::all_of(out.begin(), out.end(), [](std::int16_t s) { return s == 0; });
+    };
+    EXPECT_FALSE(silent(device_->Pump(256))) << "the wrapped buffer plays";
     output_->DeleteBuffer(buffer);
     Forget(buffer);
     output_->UpdateLists();
     output_->UpdateLists();
+    EXPECT_TRUE(silent(device_->Pump(256))) << "and goes with the buffer";
 }
 
 TEST_F(TLEmu3DEngineTest, NoBufferWhenTheOutputMakesNone) {

@@ -171,7 +171,7 @@ TEST(TLORV3DBufferEndTest, TheEndIsPassedOnceItIsNoLongerAheadOfThePlayCursor) {
         {64000, 65000, 0, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CTLORV3DBuffer::HasPassedEnd(c.play, c.end, c.write, 65536), c.passed)
+        EXPECT_EQ(CTLOutputRing::HasPassedEnd(c.play, c.end, c.write, 65536), c.passed)
             << c.play << " " << c.end << " " << c.write;
     }
 }
@@ -229,7 +229,7 @@ TEST_F(TLORV3DBufferTest, AMutedOneShotEndsAtItsEnd) {
 
 TEST_F(TLORV3DBufferTest, TimeLeftCountsTheRenderedBytesAheadOfTheWriteCursor) {
     CTLORV3DBuffer* buffer = MakeMono(Ramp(20000));
-    EXPECT_DOUBLE_EQ(buffer->GetTimeLeft(), 65536.0 / 88200.0) << "equal positions: whole ring";
+    EXPECT_DOUBLE_EQ(buffer->GetTimeLeft(), 0.0) << "nothing rendered: nothing ahead";
     Start(buffer, true);
     EXPECT_DOUBLE_EQ(buffer->GetTimeLeft(), 4096.0 / 88200.0);
     device_->Pump(512);

@@ -63,6 +63,39 @@ TEST_F(PairVoiceTest, WetGainFallsWithDistanceTowardsTheFloor) {
     }
 }
 
+TEST_F(PairVoiceTest, ProductsAreFormedInDoubleAndCutTowardZero) {
+    // Single precision rounds 10 x 0.7f up to exactly 7; the exact product is just below it.
+    const struct {
+        std::int16_t sample;
+        float level;
+    } cases[] = {{10, 0.7f},    {-10, 0.7f},    {100, 0.7f}, {1000, 0.3f},
+                 {30000, 0.9f}, {-32768, 0.5f}, {7, 0.999f}, {3, 0.1f}};
+    for (const auto& c : cases) {
+        const auto expected = static_cast<std::int16_t>(
+            static_cast<std::int32_t>(static_cast<double>(c.sample) * c.level));
+        Give(std::vector<std::int16_t>(kBlock, c.sample));
+        Set(LevelsRecord("1", 0.0f, c.level));
+        std::vector<std::int16_t> out = MixBlock();
+        EXPECT_EQ(out[0], expected) << "dry " << c.sample << " at " << c.level;
+        // At the reference distance the wet gain is the wet level itself.
+        Give(std::vector<std::int16_t>(kBlock, 0), std::vector<std::int16_t>(2 * kBlock, c.sample));
+        Set(LevelsRecord("1", c.level, 0.0f));
+        out = MixBlock();
+        EXPECT_EQ(out[0], expected) << "wet " << c.sample << " at " << c.level;
+        EXPECT_EQ(out[1], expected) << "wet " << c.sample << " at " << c.level;
+    }
+}
+
+TEST_F(PairVoiceTest, PositionsTheRendererBeforeItsDistanceModel) {
+    // The renderer's distance gain follows the model it holds at SetPosition, so a change of
+    // distances reaches the dry gain in the block after it arrives.
+    Give(std::vector<std::int16_t>(kBlock, 100));
+    Set(LevelsRecord("1", 0.0f, 1.0f));
+    render_.calls.clear();
+    MixBlock();
+    EXPECT_EQ(render_.calls, "pm");
+}
+
 TEST_F(PairVoiceTest, PlacesTheRendererRelativeToTheListener) {
     Set(LevelsRecord("1", 0.0f, 1.0f));
     PairRecord record = LevelsRecord("1", 0.0f, 1.0f);

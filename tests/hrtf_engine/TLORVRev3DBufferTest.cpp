@@ -1,12 +1,15 @@
 #include "hrtf_engine/TLORVRev3DBuffer.h"
 
+#include "hrtf_engine/TLMessage.h"
 #include "tessaline/TLWaveLoader.h"
 #include "tests/hrtf_engine/PairEngineFixture.h"
+#include "tests/platform/system/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <utility>
@@ -20,7 +23,26 @@ namespace {
 
 constexpr int kRingFrames = 65536 / 4;
 
-using PairBufferTest = PairEngineTest;
+class PairBufferTest : public PairEngineTest {
+protected:
+    // Plays the buffer once, stepping the worker, until it stops streaming or mostFrames are
+    // pumped. Answers the frames whose left sample was value, and the frames pumped.
+    std::pair<std::size_t, std::size_t>
+    PlayOnceCounting(CTLORVRev3DBuffer* buffer, std::int16_t value, std::size_t mostFrames) {
+        buffer->Play(false);
+        CommitAndApply();
+        std::size_t heardFrames = 0;
+        std::size_t pumpedFrames = 0;
+        while (buffer->IsStreaming() && pumpedFrames < mostFrames) {
+            const std::vector<std::int16_t> out = Step(256);
+            pumpedFrames += 256;
+            for (std::size_t i = 0; i < out.size(); i += 2) {
+                heardFrames += out[i] == value ? 1 : 0;
+            }
+        }
+        return {heardFrames, pumpedFrames};
+    }
+};
 
 TEST_F(PairBufferTest, PairCountChangesOnlyAtTheApplyAfterTheRemovalsCommit) {
     CTLORVRev3DBuffer* buffer = NewBuffer();
@@ -98,6 +120,26 @@ TEST_F(PairBufferTest, FormatMessagesNameTheFileAndTheDataIsUsedAsRead) {
     EXPECT_TRUE(messages.Take().empty());
 }
 
+TEST(PairMessageTest, WithoutAHookAMessageGoesToAReachableDisplayElseToStderr) {
+    // No display at all, and one that is named but cannot be reached: the line on stderr. (A
+    // reachable display shows the box and waits for its OK, which no test can press here.)
+    const struct {
+        const char* display;
+        const char* what;
+    } cases[] = {{nullptr, "no display"}, {":919", "an unreachable display"}};
+    const TLMessageHandler hook = TLSetMessageHandler(nullptr);
+    for (const auto& c : cases) {
+        system_testing::ScopedEnvironment display("DISPLAY", c.display);
+        system_testing::ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
+        testing::internal::CaptureStderr();
+        TLShowMessage(CTLORVRev3DBuffer::kSizeText, CTLORVRev3DBuffer::kSizeCaption);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("Tessaline error: ") + CTLORVRev3DBuffer::kSizeText + "\n")
+            << c.what;
+    }
+    TLSetMessageHandler(hook);
+}
+
 TEST_F(PairBufferTest, UnreadableOrEmptyDataAddsNoPair) {
     MessageRecorder messages;
     CTLORVRev3DBuffer* buffer = NewBuffer();
@@ -111,15 +153,17 @@ TEST_F(PairBufferTest, UnreadableOrEmptyDataAddsNoPair) {
     } cases[] = {
         {"/nonexistent/dry.wav", nullptr, CTLWaveException::kOpenFailed},
         {dry.Path(), "/nonexistent/wet.wav", CTLWaveException::kOpenFailed},
+        {nullptr, nullptr, CTLWaveException::kOpenFailed}, // no name is no file
+        {nullptr, dry.Path(), CTLWaveException::kOpenFailed},
         {empty.Path(), nullptr, CTLWaveException::kReadFailed}, // R9: empty data is refused
         {empty.Path(), emptyWet.Path(), CTLWaveException::kReadFailed},
     };
     for (const auto& c : cases) {
         try {
             buffer->AddWavePair(c.dry, c.wet, "x");
-            ADD_FAILURE() << c.dry << " was accepted";
+            ADD_FAILURE() << (c.dry != nullptr ? c.dry : "null") << " was accepted";
         } catch (const CTLWaveException& e) {
-            EXPECT_EQ(e.GetCode(), c.code) << c.dry;
+            EXPECT_EQ(e.GetCode(), c.code) << (c.dry != nullptr ? c.dry : "null");
         }
     }
     EXPECT_EQ(buffer->GetPairCount(), 0);
@@ -147,9 +191,9 @@ public:
     using CTLORVRev3DBuffer::CTLORVRev3DBuffer;
     void ApplyPlay(bool loop) override {
         const int tag = GetRenderState().frequency;
-        const std::int32_t at = GetRenderState().writePosition;
+        const std::int32_t at = GetRing().GetWritePosition();
         CTLORVRev3DBuffer::ApplyPlay(loop);
-        const auto* ring = static_cast<const std::int16_t*>(GetRenderState().output->Lock());
+        const auto* ring = static_cast<const std::int16_t*>(GetRing().GetOutput()->Lock());
         played.push_back({tag, ring[at / 2]});
     }
     std::vector<std::pair<int, int>> played;
@@ -198,23 +242,31 @@ TEST_F(PairBufferTest, OneShotEndsWhenThePlayCursorHasPassedItsEndAcrossTheWrap)
     for (const auto& c : cases) {
         CTLORVRev3DBuffer* buffer = NewBuffer();
         AddPair(buffer, "1", Constant(c.frames, 0), Constant(c.frames, 1000, 2), c.wetLevel, 0.0f);
-        buffer->Play(false);
-        CommitAndApply();
-        std::size_t heardFrames = 0;
-        std::size_t pumpedFrames = 0;
-        while (buffer->IsStreaming() && pumpedFrames < 4 * c.frames) {
-            const std::vector<std::int16_t> out = Step(256);
-            pumpedFrames += 256;
-            for (std::size_t i = 0; i < out.size(); i += 2) {
-                heardFrames += out[i] == 1000 ? 1 : 0;
-            }
-        }
+        const auto [heardFrames, pumpedFrames] = PlayOnceCounting(buffer, 1000, 4 * c.frames);
         EXPECT_FALSE(buffer->IsStreaming()) << c.what;
         EXPECT_EQ(heardFrames, c.wetLevel > 0.0f ? c.frames : 0) << c.what;
         EXPECT_GE(pumpedFrames, c.frames) << c.what << ": stopped before its end";
         EXPECT_LT(pumpedFrames, c.frames + 3 * 1024) << c.what << ": stopped far too late";
         Step(1024); // the ring's stop reaches the device
         EXPECT_FALSE(buffer->IsPlaying()) << c.what;
+    }
+}
+
+TEST_F(PairBufferTest, APairIsAsLongAsItsDryPart) {
+    // A longer wet part is cut at the dry part's end; a shorter one reads silence up to it (R9).
+    const struct {
+        std::size_t dryFrames;
+        std::size_t wetFrames;
+        std::size_t heardFrames;
+    } cases[] = {{1500, 2500, 1500}, {2500, 1500, 1500}, {2000, 2000, 2000}};
+    for (const auto& c : cases) {
+        CTLORVRev3DBuffer* buffer = NewBuffer();
+        AddPair(buffer, "1", Constant(c.dryFrames, 0), Constant(c.wetFrames, 1000, 2), 1.0f, 0.0f);
+        const auto [heardFrames, pumpedFrames] = PlayOnceCounting(buffer, 1000, 8 * c.dryFrames);
+        EXPECT_EQ(heardFrames, c.heardFrames) << c.dryFrames << " dry, " << c.wetFrames << " wet";
+        EXPECT_GE(pumpedFrames, c.dryFrames) << c.dryFrames << ": stopped before its end";
+        EXPECT_LT(pumpedFrames, c.dryFrames + 3 * 1024) << c.dryFrames << ": stopped too late";
+        EXPECT_EQ(buffer->GetRenderState().periodSamples, static_cast<int>(c.dryFrames));
     }
 }
 

@@ -12,7 +12,7 @@
 #include "tessaline/TL3DBuffer.h"
 #include "tessaline/TL3DListener.h"
 #include "tessaline/Tessaline.h"
-#include "tessaline/TessalineImplementation.h"
+#include "tessaline_implementation/TessalineImplementation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tessaline/TessalineImplementation.h"
+#include "tessaline_implementation/TessalineImplementation.h"
 
 #include "directsound/DSTessaline.h"
 #include "directsound/DSTessalinePairReverb.h"
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -171,10 +172,18 @@ TEST_F(FactoryTest, ADeviceFailureLeavesAsTheOutputsException) {
     }
 }
 
+TEST(FactoryFolderTest, TheHrtfFolderIsAnEmptyTextBeforeTheFirstSet) {
+    // In a fresh run of this program, so that no other test has set the folder before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const char* initial = ORV_GetHRTFDir();
+            std::exit(initial != nullptr && *initial == '\0' ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(FactoryTest, TheHrtfFolderIsKeptAsACopyAndBoundToLaterEngines) {
-    const char* initial = ORV_GetHRTFDir();
-    ASSERT_NE(initial, nullptr);
-    EXPECT_STREQ(initial, "") << "an empty text before the first set";
     ORV_SetHRTFDir(nullptr);
     EXPECT_EQ(ORV_GetHRTFDir(), nullptr);
 
@@ -198,7 +207,9 @@ TEST_F(FactoryTest, TheHrtfFolderIsKeptAsACopyAndBoundToLaterEngines) {
     builtIn->DeleteBuffer(buffer);
 }
 
-TEST_F(FactoryTest, ParametersOfAnyLengthAreStored) {
+// Nothing reads the stored values, so nothing can be observed: under the sanitizers this shows
+// that long texts and null are copied without reading or writing out of bounds.
+TEST_F(FactoryTest, SanitizerCheckParametersOfAnyLengthAreCopiedInBounds) {
     const std::string longText(300, 'x');
     IRC_SetParameters(longText.c_str(), 7, longText.c_str(), "short", nullptr);
     IRC_SetParameters(nullptr, -1, nullptr, nullptr, nullptr);

@@ -40,11 +40,14 @@ Loaded Load(const Bytes& image, Input input) {
     return loaded;
 }
 
-// The code of the CTLWaveException that loading ends in, or 0 when it loads.
-int FailureCode(const Bytes& image, Input input) {
+// The code of the CTLWaveException that loading ends in, or 0 when it loads; its reason too.
+int FailureCode(const Bytes& image, Input input, std::string* reason = nullptr) {
     try {
         Load(image, input);
     } catch (const CTLWaveException& e) {
+        if (reason != nullptr) {
+            *reason = e.GetReason();
+        }
         return e.GetCode();
     }
     return 0;
@@ -126,43 +129,61 @@ TEST_P(WaveLoaderTest, MalformedInputEndsInTheReadException) {
     const struct {
         const char* what;
         Bytes image;
+        const char* reason; // what the exception's reason names
     } cases[] = {
-        {"empty", {}},
-        {"only the RIFF tag", Bytes(good.begin(), good.begin() + 4)},
-        {"the RIFF header cut before the form type", Bytes(good.begin(), good.begin() + 8)},
-        {"the RIFF header and nothing else", Bytes(good.begin(), good.begin() + 12)},
-        {"a chunk header cut short", Bytes(good.begin(), good.begin() + 16)},
-        {"the fmt chunk cut short", Bytes(good.begin(), good.begin() + 30)},
-        {"the data chunk header missing", Bytes(good.begin(), good.begin() + 36)},
-        {"no data chunk", Riff({{"fmt ", fmt}, {"LIST", Bytes(6, 'x')}})},
-        {"no fmt chunk", Riff({{"LIST", Bytes(6, 'x')}, {"data", samples}})},
-        {"data before fmt", Riff({{"data", samples}, {"fmt ", fmt}})},
-        {"a data size past the end", dataPastTheEnd},
-        {"a LIST size past the end", listPastTheEnd},
-        {"a fmt size past the end", fmtPastTheEnd},
-        {"the samples cut short", Bytes(good.begin(), good.end() - 1)},
-        {"zero channels", Riff({{"fmt ", FormatBody(0, 22050, 16, 2)}, {"data", samples}})},
+        {"empty", {}, "RIFF header (8 bytes wanted, 0 left)"},
+        {"only the RIFF tag", Bytes(good.begin(), good.begin() + 4), "RIFF header"},
+        {"the RIFF header cut before the form type", Bytes(good.begin(), good.begin() + 8),
+         "RIFF header"},
+        {"the RIFF header and nothing else", Bytes(good.begin(), good.begin() + 12),
+         "chunk header"},
+        {"a chunk header cut short", Bytes(good.begin(), good.begin() + 16), "chunk header"},
+        {"the fmt chunk cut short", Bytes(good.begin(), good.begin() + 30),
+         "\"fmt \" chunk (16 bytes wanted, 10 left)"},
+        {"the data chunk header missing", Bytes(good.begin(), good.begin() + 36), "chunk header"},
+        {"no data chunk", Riff({{"fmt ", fmt}, {"LIST", Bytes(6, 'x')}}), "chunk header"},
+        {"no fmt chunk", Riff({{"LIST", Bytes(6, 'x')}, {"data", samples}}),
+         "\"data\" chunk before any \"fmt \" chunk"},
+        {"data before fmt", Riff({{"data", samples}, {"fmt ", fmt}}), "before any"},
+        {"a data size past the end", dataPastTheEnd, "\"data\" chunk of 1000 bytes, only 8 left"},
+        {"a LIST size past the end", listPastTheEnd,
+         "\"LIST\" chunk runs past the end of the input (4294967280 bytes"},
+        {"a fmt size past the end", fmtPastTheEnd, "\"fmt \" chunk runs past the end"},
+        {"the samples cut short", Bytes(good.begin(), good.end() - 1),
+         "\"data\" chunk of 8 bytes, only 7 left"},
+        {"zero channels", Riff({{"fmt ", FormatBody(0, 22050, 16, 2)}, {"data", samples}}),
+         "0 channels"},
         {"a fmt chunk shorter than 16 bytes",
-         Riff({{"fmt ", Bytes(fmt.begin(), fmt.begin() + 14)}, {"data", samples}})},
-        {"text, not RIFF", text},
-        {"RIFX, not RIFF", notRiff},
+         Riff({{"fmt ", Bytes(fmt.begin(), fmt.begin() + 14)}, {"data", samples}}),
+         "\"fmt \" chunk of 14 bytes, at least 16 needed"},
+        {"text, not RIFF", text, "no RIFF header"},
+        {"RIFX, not RIFF", notRiff, "no RIFF header"},
+        // From a file and from memory alike (an image once loaded with no samples from memory).
+        {"an empty data chunk", Riff({{"fmt ", fmt}, {"data", {}}}), "empty \"data\" chunk"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FailureCode(c.image, GetParam()), CTLWaveException::kReadFailed) << c.what;
+        std::string reason;
+        EXPECT_EQ(FailureCode(c.image, GetParam(), &reason), CTLWaveException::kReadFailed)
+            << c.what;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
     }
 }
 
-TEST(WaveLoaderFileTest, MissingFileAndEmptyDataFromAFile) {
-    try {
-        CTLWaveFileSource source("/nonexistent-folder/missing.wav");
-        ADD_FAILURE() << "a missing file opened";
-    } catch (const CTLWaveException& e) {
-        EXPECT_EQ(e.GetCode(), CTLWaveException::kOpenFailed);
+TEST(WaveLoaderFileTest, AMissingOrUnnamedFileDoesNotOpen) {
+    // A missing file, and no name at all.
+    for (const char* name :
+         {"/nonexistent-folder/missing.wav", static_cast<const char*>(nullptr)}) {
+        try {
+            CTLWaveFileSource source(name);
+            ADD_FAILURE() << "a missing file opened";
+        } catch (const CTLWaveException& e) {
+            EXPECT_EQ(e.GetCode(), CTLWaveException::kOpenFailed);
+            EXPECT_STRNE(e.GetReason(), "");
+            if (name != nullptr) {
+                EXPECT_NE(std::string(e.GetReason()).find(name), std::string::npos);
+            }
+        }
     }
-    // A data chunk of size 0 parses, but reading it from a file fails as a read of nothing does.
-    const Bytes empty = Riff({{"fmt ", FormatBody(1, 22050, 16, 2)}, {"data", {}}});
-    EXPECT_EQ(FailureCode(empty, Input::kFile), CTLWaveException::kReadFailed);
-    EXPECT_EQ(FailureCode(empty, Input::kMemory), 0);
 }
 
 TEST(WaveLoaderFileTest, NamesWithBackslashesAndAnotherCaseOpen) {

@@ -135,7 +135,10 @@ TEST(WorkerTest, OneCommitRightAfterCreationIsNeverMissed) {
     EXPECT_TRUE(tracker.WaitForDeleted(2000, kWaitLimitMs));
 }
 
-TEST(WorkerTest, EngineDeletedRightAfterConstructionIsClean) {
+// No buffer exists, so nothing can be observed but a hang in the join: under ThreadSanitizer and
+// AddressSanitizer this shows that a worker's start and the engine's stop and deletion overlap
+// without a race or a use after free.
+TEST(WorkerTest, SanitizerCheckEngineDeletedRightAfterConstruction) {
     BufferTracker tracker;
     // On the real clock: held and released.
     delete new TestTessaline(&tracker);

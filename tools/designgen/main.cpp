@@ -137,6 +137,43 @@ bool ApplyLine(std::istringstream& words, const std::string& command, SpeakerWor
                CopyName(p.leftStereoWav, leftStereo) && CopyName(p.rightMonoWav, rightMono) &&
                CopyName(p.rightStereoWav, rightStereo);
     }
+    if (command == "pair") {
+        std::string name, dry1, wet1, dry2, wet2;
+        ps::Vector3 first, second;
+        ReverbPair p;
+        float max3D = 0, max2D = 0, ratio = 0;
+        if (!(words >> name >> dry1 >> wet1 >> dry2 >> wet2 >> first.x >> first.y >> first.z >>
+              second.x >> second.y >> second.z >> p.zoneDistance >> p.fadeInTime >> p.fadeOutTime >>
+              max3D >> max2D >> p.voice1MinDistance >> p.voice1MaxDistance >> p.voice1RollOff >>
+              ratio) ||
+            ReverbPairCount >= kReverbPairCount) {
+            return false;
+        }
+        ReverbPair& pair = ReverbPairs[ReverbPairCount++];
+        pair.firstClump = speakers.Add(first, dry1);
+        pair.secondClump = speakers.Add(second, dry2);
+        pair.zoneDistance = p.zoneDistance;
+        pair.fadeInTime = p.fadeInTime;
+        pair.fadeOutTime = p.fadeOutTime;
+        pair.fadeInElapsed = 0.0f;
+        pair.fadeOutElapsed = 0.0f;
+        pair.inside = 0.0f;
+        pair.voice1Max3D = pair.voice2Max3D = max3D;
+        pair.voice1Max2D = pair.voice2Max2D = max2D;
+        pair.voice1Current2D = pair.voice1Current3D = 0.0f;
+        pair.voice2Current2D = pair.voice2Current3D = 0.0f;
+        pair.voice1MinDistance = pair.voice2MinDistance = p.voice1MinDistance;
+        pair.voice1MaxDistance = pair.voice2MaxDistance = p.voice1MaxDistance;
+        pair.voice1RollOff = pair.voice2RollOff = p.voice1RollOff;
+        pair.voice1DiffuseRatio = pair.voice2DiffuseRatio = ratio;
+        pair.spare1 = pair.spare2 = 0.0f;
+        for (char& c : name) {
+            c = c == '_' ? ' ' : c;
+        }
+        return CopyName(pair.name, name) && CopyName(pair.voice1DryWav, dry1) &&
+               CopyName(pair.voice1WetWav, wet1) && CopyName(pair.voice2DryWav, dry2) &&
+               CopyName(pair.voice2WetWav, wet2);
+    }
     if (command == "car") {
         int index = 0;
         float target = 0;

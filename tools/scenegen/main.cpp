@@ -21,6 +21,8 @@
 //   sector n x z                 a sector seed
 //   road x z                     the next point of the closed car loop (ground level found later)
 //   roadheight y                 the height of the stored car loop above which the cars drop
+//   roadmaterial M reach         street of material M within reach of the cars' path, where no
+//                                street line or fill already makes one
 //   texture M name r g b         the drawn texture and colour of a material
 //   wallmaterial M, roofmaterial M   the drawn materials of walls and roofs
 
@@ -32,6 +34,7 @@
 #include <fstream>
 #include <locale>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,6 +69,8 @@ struct Layout {
     float eye = 2.0f;
     float walls = 5.0f;
     float roadHeight = 0;
+    int roadMaterial = -1;
+    float roadReach = 0;
     int wallMaterial = 200;
     int roofMaterial = 201;
     std::vector<StreetLine> lines;
@@ -114,6 +119,8 @@ bool ReadLayout(const std::string& path, Layout* layout) {
             ok = static_cast<bool>(words >> layout->walls);
         } else if (command == "roadheight") {
             ok = static_cast<bool>(words >> layout->roadHeight);
+        } else if (command == "roadmaterial") {
+            ok = static_cast<bool>(words >> layout->roadMaterial >> layout->roadReach);
         } else if (command == "wallmaterial") {
             ok = static_cast<bool>(words >> layout->wallMaterial);
         } else if (command == "roofmaterial") {
@@ -186,6 +193,7 @@ public:
                 material_[Index(i, j)] = StreetMaterial(CellX(i), CellZ(j));
             }
         }
+        LayRoad();
         for (int i = 0; i <= nx_; ++i) {
             for (int j = 0; j <= nz_; ++j) {
                 cornerHeight_.push_back(Height(l_.x0 + i * l_.cell, l_.z0 + j * l_.cell));
@@ -224,6 +232,40 @@ public:
 
 private:
     std::size_t Index(int i, int j) const { return static_cast<std::size_t>(j * nx_ + i); }
+
+    // The cars drive 1.5 to the right of the stored loop (as the game builds their path): the
+    // ground along it is street.
+    void LayRoad() {
+        std::vector<ps::Vector3> points;
+        for (const auto& [x, z] : l_.road) {
+            points.push_back({x, 0.0f, z});
+        }
+        std::unique_ptr<ps::Spline> loop(ps::Spline::Create(ps::kSplineClosedLoop, points));
+        if (!loop || l_.roadMaterial < 0) {
+            return;
+        }
+        const int samples = 2000;
+        for (int k = 0; k < samples; ++k) {
+            ps::Matrix m;
+            loop->FindMatrix(ps::kSplinePathSmooth, static_cast<float>(k) / samples,
+                             {0.0f, 1.0f, 0.0f}, &m);
+            for (float side : {0.0f, 1.5f}) {
+                ps::Vector3 p = m.pos + m.right * side;
+                int i0 = static_cast<int>(std::floor((p.x - l_.roadReach - l_.x0) / l_.cell));
+                int j0 = static_cast<int>(std::floor((p.z - l_.roadReach - l_.z0) / l_.cell));
+                int span = static_cast<int>(std::ceil(2 * l_.roadReach / l_.cell)) + 1;
+                for (int j = j0; j <= j0 + span; ++j) {
+                    for (int i = i0; i <= i0 + span; ++i) {
+                        if (i < 0 || j < 0 || i >= nx_ || j >= nz_ || material_[Index(i, j)] >= 0 ||
+                            std::hypot(CellX(i) - p.x, CellZ(j) - p.z) > l_.roadReach) {
+                            continue;
+                        }
+                        material_[Index(i, j)] = l_.roadMaterial;
+                    }
+                }
+            }
+        }
+    }
 
     int StreetMaterial(float x, float z) const {
         for (const Fill& f : l_.fills) {

@@ -255,7 +255,7 @@ Samples Step(const std::string& floor, int foot, std::uint64_t seed) {
     } else if (floor == "Fortov") {
         // Leather on rough flagstones: a gritty scuff that drags on.
         AddBurst(s, n, 0.010, 0.012, 0.9, 1700 * k, 0.7);
-        AddBurst(s, n, 0.030, 0.045, 0.35, 2600 * k, 0.6, 0.02);
+        AddBurst(s, n, 0.025, 0.02, 0.25, 2200 * k, 0.8, 0.01);
         AddBurst(s, n, 0.120, 0.010, 0.4, 1500 * k, 0.8);
     } else if (floor == "Vej") {
         // Soft asphalt: a dull thud, little high end.
@@ -500,6 +500,27 @@ Samples Source(const std::string& kind, std::uint64_t seed) {
     });
 }
 
+// The two voices of a reverb pair made from one source: voice 1 as heard in sight of it, voice
+// 2 from behind a corner (darker and more distant). Each is a mono dry file in Wave/ and a
+// stereo wet file of the same length in Wave/wet/.
+bool WritePairVoices(const std::string& dir, const std::string& kind, const Samples& dry) {
+    Samples hidden = Biquad(Biquad::Kind::Lowpass, 900, 0.7).Run(dry);
+    Normalise({&hidden}, 0.5);
+    for (int voice = 1; voice <= 2; ++voice) {
+        const Samples& source = voice == 1 ? dry : hidden;
+        // The room heard from two ears: two reverberators of slightly different size.
+        Samples left = Reverberated(source, voice == 1 ? 1.0 : 1.3, 0.8);
+        Samples right = Reverberated(source, voice == 1 ? 1.07 : 1.37, 0.8);
+        Normalise({&left, &right}, 0.6);
+        std::string name = kind + std::to_string(voice) + ".wav";
+        if (!WriteWav(dir + "/" + name, {&source}) ||
+            !WriteWav(dir + "/wet/" + name, {&left, &right})) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -528,6 +549,9 @@ int main(int argc, char** argv) {
     for (const char* kind : {"fountain", "clock", "bell", "chimes", "birds", "fan"}) {
         Samples s = Source(kind, seed++);
         if (!WriteWav(dir + "/EA/" + kind + ".wav", {&s})) {
+            return 1;
+        }
+        if (std::string(kind) == "chimes" && !WritePairVoices(dir, kind, s)) {
             return 1;
         }
     }

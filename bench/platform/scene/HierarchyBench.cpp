@@ -1,5 +1,6 @@
 // Frame hierarchies of many frames: destroying, cloning and writing a clump whose frames all
-// hang from its own frame. Each should grow in proportion to the number of frames.
+// hang from its own frame, and writing one whose frames form a chain. Each should grow in
+// proportion to the number of frames.
 
 #include "platform/scene/Clump.h"
 #include "platform/scene/Stream.h"
@@ -46,17 +47,34 @@ void BM_CloneFlatClump(benchmark::State& state) {
 }
 BENCHMARK(BM_CloneFlatClump)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity();
 
-void BM_WriteFlatClump(benchmark::State& state) {
-    std::unique_ptr<ps::Clump> clump(FlatClump(static_cast<int>(state.range(0))));
+// Writes the clump into memory once per iteration.
+void WriteEachIteration(benchmark::State& state, const ps::Clump& clump) {
     for (auto _ : state) {
         std::vector<std::uint8_t> bytes;
         ps::Stream* stream = ps::Stream::OpenMemoryWrite(&bytes);
-        benchmark::DoNotOptimize(ps::WriteClump(*clump, stream));
+        benchmark::DoNotOptimize(ps::WriteClump(clump, stream));
         ps::Stream::Close(stream);
     }
     state.SetComplexityN(state.range(0));
 }
+
+void BM_WriteFlatClump(benchmark::State& state) {
+    std::unique_ptr<ps::Clump> clump(FlatClump(static_cast<int>(state.range(0))));
+    WriteEachIteration(state, *clump);
+}
 BENCHMARK(BM_WriteFlatClump)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity();
+
+void BM_WriteChainClump(benchmark::State& state) {
+    auto clump = std::make_unique<ps::Clump>();
+    ps::Frame* end = clump->GetFrame();
+    for (int i = 1; i < state.range(0); ++i) {
+        auto* next = new ps::Frame;
+        end->AddChild(next);
+        end = next;
+    }
+    WriteEachIteration(state, *clump);
+}
+BENCHMARK(BM_WriteChainClump)->RangeMultiplier(4)->Range(1 << 10, 1 << 14)->Complexity();
 
 } // namespace
 

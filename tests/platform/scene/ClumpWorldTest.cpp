@@ -179,8 +179,10 @@ TEST(FrameTest, HierarchyOrderPutsParentsFirstAndKeepsTheChildrensOrder) {
     root.AddChild(b);
     a->AddChild(a1);
     a->AddChild(a2);
-    EXPECT_EQ(ps::Frame::HierarchyOrder(&root),
+    std::vector<std::int32_t> parents;
+    EXPECT_EQ(ps::Frame::HierarchyOrder(&root, &parents),
               (std::vector<const ps::Frame*>{&root, a, a1, a2, b}));
+    EXPECT_EQ(parents, (std::vector<std::int32_t>{-1, 0, 1, 1, 0}));
     // Destroying a part of the hierarchy takes it out of its parent.
     ps::Frame::DestroyHierarchy(a);
     EXPECT_EQ(ps::Frame::HierarchyOrder(&root), (std::vector<const ps::Frame*>{&root, b}));

@@ -327,6 +327,12 @@ TEST(TriangleTest, LineTestsHoldForNearlyParallelLinesAndTinyTriangles) {
          {0, 0, 1},
          {1, 0, 0},
          -1.0f},
+        {"in the face's plane, 0.05 beside an edge, the plane turned",
+         {{4.15141296f, 0.000349104404f, -0.219493032f}, {7.36963749f, 0.74451977f, -2.47542858f}},
+         {4.47878265f, 0.111480951f, -0.498228073f},
+         {6.9869628f, 0.69146359f, -2.25643134f},
+         {1.88059926f, 2.66587758f, -3.06285524f},
+         -1.0f},
         {"a triangle with edges of 1e-5 met square on",
          {{2e-6f, 1, 2e-6f}, {2e-6f, -1, 2e-6f}},
          {0, 0, 0},
@@ -566,7 +572,7 @@ TEST(CollisionDifferentialTest, TheIndexAgreesWithAnExactTestOfEveryTriangle) {
     auto point = [&](float size) {
         return ps::Vector3{size * unit(random), size * unit(random) * 0.3f, size * unit(random)};
     };
-    for (int w = 0; w < 24; ++w) {
+    for (int w = 0; w < 64; ++w) {
         ps::World world;
         const float size = w % 3 == 0 ? 1000.0f : 40.0f;
         for (int sectorIndex = 0; sectorIndex < 3; ++sectorIndex) {

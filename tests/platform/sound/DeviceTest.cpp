@@ -307,22 +307,28 @@ TEST(DeviceTest, BuffersChangeWhileTheDeviceMixes) {
             device->Pump(256);
         }
     });
+    // Every operation succeeds and every cursor stays inside its buffer, whatever the mixing
+    // thread does meanwhile.
+    std::atomic<int> failures{0};
     auto worker = [&](int seed) {
+        const auto check = [&](bool ok) { failures.fetch_add(ok ? 0 : 1); };
         for (int i = 0; i < 200; ++i) {
             auto buffer = MakeBuffer(*device, std::vector<std::int16_t>(512, 1000));
             void* memory = nullptr;
             std::uint32_t bytes = 0;
-            buffer->Lock(0, 0, &memory, &bytes, nullptr, nullptr, kLockEntireBuffer);
-            buffer->Play((i + seed) % 2 == 0 ? kPlayLooping : 0);
+            check(buffer->Lock(0, 0, &memory, &bytes, nullptr, nullptr, kLockEntireBuffer) ==
+                  Result::kOk);
+            check(buffer->Play((i + seed) % 2 == 0 ? kPlayLooping : 0) == Result::kOk);
             static_cast<std::int16_t*>(memory)[i % 512] = static_cast<std::int16_t>(i);
-            buffer->SetVolume(-(i % 100) * 10);
-            buffer->SetPan((i % 21 - 10) * 100);
-            buffer->SetFrequency(11025 + 100 * (i % 50));
+            check(buffer->SetVolume(-(i % 100) * 10) == Result::kOk);
+            check(buffer->SetPan((i % 21 - 10) * 100) == Result::kOk);
+            check(buffer->SetFrequency(11025 + 100 * (i % 50)) == Result::kOk);
             std::uint32_t play = 0;
             std::uint32_t write = 0;
-            buffer->GetCurrentPosition(&play, &write);
-            buffer->SetCurrentPosition(write);
-            buffer->Stop();
+            check(buffer->GetCurrentPosition(&play, &write) == Result::kOk);
+            check(play < 1024 && write < 1024 && play % 2 == 0 && write % 2 == 0);
+            check(buffer->SetCurrentPosition(write) == Result::kOk);
+            check(buffer->Stop() == Result::kOk);
         }
     };
     std::thread caller(worker, 0);
@@ -331,6 +337,7 @@ TEST(DeviceTest, BuffersChangeWhileTheDeviceMixes) {
     engine.join();
     done = true;
     mixing.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 } // namespace

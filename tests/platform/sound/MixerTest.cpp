@@ -31,6 +31,33 @@ TEST(MixerTest, UnityGainPlaysTheSamplesUnchanged) {
     EXPECT_EQ(device->Pump(3), (std::vector<std::int16_t>{10, -10, 20, -20, 0, 0}));
 }
 
+TEST(MixerTest, PlayedCountsNeverWrapAndTheAudibleEndSilencesWhatFollows) {
+    // A looped buffer of 100 frames, the write cursor 10 frames ahead of the play cursor.
+    auto device = OpenTestDevice({}, 10);
+    auto ring = MakeBuffer(*device, std::vector<std::int16_t>(100, 7));
+    std::uint64_t played = 0;
+    std::uint64_t mixed = 0;
+    ASSERT_EQ(ring->GetPlayedBytes(&played, &mixed), Result::kOk);
+    EXPECT_EQ(played, 0u);
+    EXPECT_EQ(mixed, 0u) << "a stopped buffer has no lead";
+    ASSERT_EQ(ring->Play(kPlayLooping), Result::kOk);
+    device->Pump(250);
+    ASSERT_EQ(ring->GetPlayedBytes(&played, &mixed), Result::kOk);
+    EXPECT_EQ(played, 500u) << "two and a half laps of 2-byte frames";
+    EXPECT_EQ(mixed, 520u);
+    // Heard up to 300 played frames, silent after, while the position moves on.
+    ASSERT_EQ(ring->SetAudibleEnd(600), Result::kOk);
+    const std::vector<std::int16_t> out = device->Pump(100);
+    for (std::size_t frame = 0; frame < 100; ++frame) {
+        EXPECT_EQ(out[2 * frame], frame < 50 ? 7 : 0) << frame;
+    }
+    ASSERT_EQ(ring->GetPlayedBytes(&played, &mixed), Result::kOk);
+    EXPECT_EQ(played, 700u);
+    std::uint32_t playCursor = 0;
+    ASSERT_EQ(ring->GetCurrentPosition(&playCursor, nullptr), Result::kOk);
+    EXPECT_EQ(playCursor, 700u % 200u);
+}
+
 TEST(MixerTest, VolumeAndPanLowerTheLevelByTheirDecibels) {
     const struct {
         std::int32_t volumeDb100;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -85,6 +86,9 @@ TEST(SdlDeviceTest, AnUnknownDriverFailsToOpen) {
     std::unique_ptr<Device> device;
     EXPECT_EQ(SdlDevice::Open(&device), Result::kNoDriver);
     EXPECT_EQ(device, nullptr);
+    // SDL's own words stay with the failure.
+    EXPECT_NE(std::string(GetFailureReason()).find("no-such-driver"), std::string::npos)
+        << GetFailureReason();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 namespace platform::system {
@@ -16,6 +17,17 @@ TEST(SemaphoreTest, CountsTakesAndSignals) {
     EXPECT_TRUE(semaphore.Signal());
     EXPECT_TRUE(semaphore.TryWait());
     EXPECT_FALSE(semaphore.TryWait());
+}
+
+TEST(SemaphoreTest, ACountTheSystemRefusesThrowsWithItsReason) {
+    for (const int count : {-1, -2147483647 - 1}) {
+        try {
+            Semaphore semaphore(count);
+            ADD_FAILURE() << count << " was accepted";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code(), std::errc::invalid_argument) << count;
+        }
+    }
 }
 
 TEST(SemaphoreTest, SignalBeyondTheMaximumFails) {

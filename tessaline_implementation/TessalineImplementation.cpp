@@ -1,4 +1,4 @@
-#include "tessaline/TessalineImplementation.h"
+#include "tessaline_implementation/TessalineImplementation.h"
 
 #include "directsound/DSTessaline.h"
 #include "directsound/DSTessalinePairReverb.h"
