@@ -190,11 +190,7 @@ const char* MissingInstrumentPrompt(int missing) {
 }
 
 const char* EnergyPrompt(int energy) {
-    struct Band {
-        int lowest; // the band holds energy from here up to the next band's lowest
-        const char* prompt;
-    };
-    static const Band kBands[] = {
+    static const PromptBand<int> kBands[] = {
         {90, nullptr},
         {80, "UMV\\Wave\\speak\\energy01.wav"},
         {70, "UMV\\Wave\\speak\\energy02.wav"},
@@ -206,12 +202,7 @@ const char* EnergyPrompt(int energy) {
         {10, "UMV\\Wave\\speak\\energy08.wav"},
         {5, "UMV\\Wave\\speak\\energy09.wav"},
     };
-    for (const Band& band : kBands) {
-        if (energy >= band.lowest) {
-            return band.prompt;
-        }
-    }
-    return "UMV\\Wave\\speak\\energy10.wav";
+    return BandedPrompt(kBands, energy, "UMV\\Wave\\speak\\energy10.wav");
 }
 
 bool (*EditorKeyHook)(int keyCode) = nullptr;

@@ -11,6 +11,8 @@
 
 #include "game/skeleton.h"
 
+#include <cstddef>
+
 // --- Menu states and key flags ------------------------------------------------------------------
 
 // Values of MenuState (records.h); any larger value means quitting and holds the seconds left
@@ -53,3 +55,19 @@ inline constexpr char kPromptTask[] = "UMV\\Wave\\speak\\keypress\\task01.wav";
 const char* MissingInstrumentPrompt(int missing);
 // The prompt for an energy level; null at 90 and above.
 const char* EnergyPrompt(int energy);
+
+// A table of prompts by value, highest band first: the prompt of the first band whose lowest
+// value the value reaches, or `below` when it reaches none. A null prompt says nothing.
+template <typename Value> struct PromptBand {
+    Value lowest;
+    const char* prompt;
+};
+template <typename Value, std::size_t Count>
+const char* BandedPrompt(const PromptBand<Value> (&bands)[Count], Value value, const char* below) {
+    for (const PromptBand<Value>& band : bands) {
+        if (value >= band.lowest) {
+            return band.prompt;
+        }
+    }
+    return below;
+}

@@ -243,11 +243,7 @@ bool OverlayWanted() {
 } // namespace
 
 const char* ScorePrompt(unsigned score) {
-    struct Band {
-        unsigned lowest; // the band holds scores from here up to the next band's lowest
-        const char* prompt;
-    };
-    static const Band kBands[] = {
+    static const PromptBand<unsigned> kBands[] = {
         {200, nullptr},
         {180, "UMV\\Wave\\speak\\score\\score1.wav"},
         {159, "UMV\\Wave\\speak\\score\\score2.wav"},
@@ -261,12 +257,7 @@ const char* ScorePrompt(unsigned score) {
         {3, "UMV\\Wave\\speak\\score\\score10.wav"},
         {1, "UMV\\Wave\\speak\\score\\score11.wav"},
     };
-    for (const Band& band : kBands) {
-        if (score >= band.lowest) {
-            return band.prompt;
-        }
-    }
-    return nullptr;
+    return BandedPrompt(kBands, score, nullptr);
 }
 
 void TickFrame() {

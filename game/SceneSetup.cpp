@@ -100,14 +100,6 @@ scene::Clump* CloneSpeaker() {
     return CollisionClump != nullptr ? CollisionClump->Clone() : nullptr;
 }
 
-void SetStepVolumes() {
-    PlayerSound& sound = PlayerSounds[0];
-    sound.stepVolumeLeft2D = 0.2f;
-    sound.stepVolumeLeft3D = 0.7f;
-    sound.stepVolumeRight2D = 0.2f;
-    sound.stepVolumeRight3D = 0.7f;
-}
-
 void BuildStepSpeakers() {
     for (int record = 0; record < 4; ++record) {
         for (PlayerSpeaker& place : PlayerSounds[record].speakers) {
@@ -131,7 +123,7 @@ void BuildStepSpeakers() {
             SetSlotPairDiffuseRatio(speaker, buffer.slot, kStepDiffuseRatio, voice.name);
         }
     }
-    SetStepVolumes();
+    ResetStepVolumes(PlayerSounds[0]);
 }
 
 void BuildSectorSpeakers() {

@@ -82,14 +82,14 @@ void ResetReverbPair(ReverbPair& pair) {
     pair.bufferCreated = 0;
 }
 
+} // namespace
+
 void ResetStepVolumes(PlayerSound& sound) {
     sound.stepVolumeLeft2D = 0.2f;
     sound.stepVolumeLeft3D = 0.7f;
     sound.stepVolumeRight2D = 0.2f;
     sound.stepVolumeRight3D = 0.7f;
 }
-
-} // namespace
 
 float GetGameWalkSpeed() {
     return std::bit_cast<float>(GameState[kGameWalkSpeed]);

@@ -245,6 +245,9 @@ extern float GameClockSeconds;
 // sound sources with the cars' radius, band players, collection order and energy, sectors,
 // band exclusion, reverb pairs, the step volumes of player sound 0.
 void ResetGameTables();
+// The four step volumes of a footstep set as the scene load gives player sound 0: left and right
+// 0.2 for the 2D (wet) and 0.7 for the 3D (dry) voice.
+void ResetStepVolumes(PlayerSound& sound);
 // Clears the first clump and the sight flag of every reverb pair; answers 1.
 int ResetReverbPairs();
 // The values the sound-source reader gives a record before reading it.

@@ -1,11 +1,14 @@
 #include "tests/game/FrameFixture.h"
 
+#include "game/Band.h"
 #include "game/GameEvents.h"
 #include "game/GameFrame.h"
 #include "game/SoundBinding.h"
 #include "game/TitleOverlay.h"
 #include "game/records.h"
 #include "game/win.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Texture.h"
 #include "platform/window/Window.h"
 #include "tessaline/TLBuffer.h"
 
@@ -56,11 +59,36 @@ const char* const kPromptFiles[] = {
     "UMV\\Wave\\other.wav",
 };
 
+// The band of five's instruments, which the built-in wave table does not name.
+const char* const kBandOfFive[] = {
+    "UMV\\Wave\\bands\\five\\1.wav", "UMV\\Wave\\bands\\five\\2.wav",
+    "UMV\\Wave\\bands\\five\\3.wav", "UMV\\Wave\\bands\\five\\4.wav",
+    "UMV\\Wave\\bands\\five\\5.wav",
+};
+
 std::string FileName(const std::string& gameName) {
     return gameName.substr(gameName.find_last_of('\\') + 1);
 }
 
 } // namespace
+
+HeadlessKit::HeadlessKit() {
+    namespace ps = platform::scene;
+    opened_ = ps::EngineInit(nullptr, 0) && ps::EngineOpen(nullptr) && ps::EngineStart() &&
+              ps::RegisterImageFormat("png");
+    ps::SetDrawRecorder([this](const ps::DrawCall& call) { calls.push_back(call); });
+}
+
+HeadlessKit::~HeadlessKit() {
+    namespace ps = platform::scene;
+    ps::SetDrawRecorder(nullptr);
+    ps::DestroyTexture(TitleOverlay.texture);
+    TitleOverlay = TitleOverlayData{};
+    MainCamera = nullptr;
+    ps::EngineStop();
+    ps::EngineClose();
+    ps::EngineTerm();
+}
 
 void FrameFixture::SetUp() {
     soundtest::RecordingEngineTest::SetUp();
@@ -71,6 +99,11 @@ void FrameFixture::SetUp() {
         soundtest::WriteWav(path, 1, soundtest::Noise(frames, 1, 2000, 7));
         promptBySize[static_cast<std::uint32_t>(frames * 2)] = FileName(name);
         ++frames;
+    }
+    std::filesystem::create_directories(data_->Path(kBandOfFive[0]).parent_path());
+    for (const char* name : kBandOfFive) {
+        soundtest::WriteWav(data_->Path(name), 1,
+                            soundtest::Noise(soundtest::kWavFrames, 1, 2000, 8));
     }
     App = AppGlobals{};
     App.windowWidth = 640;
@@ -97,9 +130,19 @@ void FrameFixture::SetUp() {
     FootstepsOn = 1;
     TitleOverlay = TitleOverlayData{};
     Fog = FogSettings{};
+    // The band's draw is fixed, so that a run repeats the last one.
+    BandSeed = 1;
 }
 
 void FrameFixture::TearDown() {
+    // The band that the end of loading set up holds buffers of this test's engine: it goes
+    // while the engine is there.
+    for (BandMarker& marker : BandMarkers) {
+        delete marker.clump;
+        marker.clump = nullptr;
+    }
+    delete BandPlayers[0].bandSpeaker;
+    BandPlayers[0].bandSpeaker = nullptr;
     SetGameEventHandler(nullptr);
     App = AppGlobals{};
     platform::window::DestroyWindow(Platform.window);

@@ -9,11 +9,30 @@
 #include "platform/system/VirtualClock.h"
 #include "tests/game/SoundTestSupport.h"
 
+#include "platform/scene/Render.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace frametest {
+
+// The kit opened without a window, with every draw call recorded, while the object lives; the
+// title overlay's picture is let go at the end.
+class HeadlessKit {
+public:
+    HeadlessKit();
+    ~HeadlessKit();
+    HeadlessKit(const HeadlessKit&) = delete;
+    HeadlessKit& operator=(const HeadlessKit&) = delete;
+
+    bool Opened() const { return opened_; }
+    std::vector<platform::scene::DrawCall> calls;
+
+private:
+    bool opened_ = false;
+};
 
 class FrameFixture : public soundtest::RecordingEngineTest {
 protected:

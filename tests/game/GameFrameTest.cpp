@@ -260,9 +260,8 @@ class FrameDrawTest : public GameFrameTest {
 protected:
     void SetUp() override {
         GameFrameTest::SetUp();
-        ASSERT_TRUE(ps::EngineInit(nullptr, 0));
-        ASSERT_TRUE(ps::EngineOpen(nullptr));
-        ASSERT_TRUE(ps::EngineStart());
+        kit = std::make_unique<HeadlessKit>();
+        ASSERT_TRUE(kit->Opened());
         frame = std::make_unique<ps::Frame>();
         raster.reset(ps::Raster::Create(640, 480, ps::RasterType::Camera));
         camera = std::make_unique<ps::Camera>();
@@ -270,20 +269,13 @@ protected:
         camera->SetRaster(raster.get());
         camera->SetNearClipPlane(0.2f);
         MainCamera = camera.get();
-        ps::SetDrawRecorder([this](const ps::DrawCall& call) { calls.push_back(call); });
     }
     void TearDown() override {
-        ps::SetDrawRecorder(nullptr);
-        ps::DestroyTexture(TitleOverlay.texture);
-        TitleOverlay = TitleOverlayData{};
-        MainCamera = nullptr;
-        ps::EngineStop();
-        ps::EngineClose();
-        ps::EngineTerm();
+        kit.reset();
         GameFrameTest::TearDown();
     }
     bool Drew(ps::DrawCall::Kind kind) const {
-        for (const ps::DrawCall& call : calls) {
+        for (const ps::DrawCall& call : kit->calls) {
             if (call.kind == kind) {
                 return true;
             }
@@ -292,7 +284,7 @@ protected:
     }
     std::uintptr_t LastState(ps::RenderState state) const {
         std::uintptr_t value = ~std::uintptr_t{0};
-        for (const ps::DrawCall& call : calls) {
+        for (const ps::DrawCall& call : kit->calls) {
             if (call.kind == ps::DrawCall::Kind::RenderState && call.state == state) {
                 value = call.value;
             }
@@ -304,7 +296,7 @@ protected:
     std::unique_ptr<ps::Raster> raster;
     std::unique_ptr<ps::Camera> camera;
     ps::World world;
-    std::vector<ps::DrawCall> calls;
+    std::unique_ptr<HeadlessKit> kit;
 };
 
 TEST_F(FrameDrawTest, TheWorldIsDrawnWithLinearFogOnlyOnceNoOverlayIsWanted) {
@@ -319,7 +311,7 @@ TEST_F(FrameDrawTest, TheWorldIsDrawnWithLinearFogOnlyOnceNoOverlayIsWanted) {
         GameState[kGameTitleRequested] = c.titleRequested;
         GameState[kGameWipeState] = c.wipeState;
         GameState[kGameOverlayActive] = 1;
-        calls.clear();
+        kit->calls.clear();
         RenderFrame(&world, camera.get());
         EXPECT_EQ(Drew(ps::DrawCall::Kind::World), c.world)
             << "title requested " << c.titleRequested << ", wipe " << c.wipeState;
@@ -327,7 +319,7 @@ TEST_F(FrameDrawTest, TheWorldIsDrawnWithLinearFogOnlyOnceNoOverlayIsWanted) {
     }
     GameState[kGameTitleRequested] = 0;
     GameState[kGameWipeState] = kWipeStill;
-    calls.clear();
+    kit->calls.clear();
     RenderFrame(&world, camera.get());
     EXPECT_EQ(LastState(ps::RenderState::FogEnable), 1u);
     EXPECT_EQ(LastState(ps::RenderState::FogType), ps::kFogLinear);

@@ -28,6 +28,9 @@
 #include <vector>
 
 extern char** environ;
+// The desktop libraries' own leaks, which the leak checker of a sanitizer build is to ignore
+// (tests/platform/scene/LeakSuppressions.cpp); handed on to the game in a suppressions file.
+extern "C" const char* __lsan_default_suppressions();
 
 namespace {
 
@@ -203,6 +206,7 @@ protected:
         scratch = fs::temp_directory_path() / ("umv_play_" + std::to_string(getpid()));
         fs::create_directories(scratch / "config");
         capture = scratch / "heard.wav";
+        std::ofstream(scratch / "leaks.supp") << __lsan_default_suppressions();
     }
     void TearDown() override {
         if (game > 0) {
@@ -286,7 +290,8 @@ TEST_F(PlayEndToEndTest, TheGameSpeaksShowsLogoAndTitlePlaysOnEnterAndQuitsOnThr
 
     game = Spawn({(kInstallFolder / "umvcore").string(), "umbra"}, kInstallFolder,
                  {"SDL_AUDIODRIVER=dummy", "UMV_SOUND_CAPTURE=" + capture.string(),
-                  "XDG_CONFIG_HOME=" + (scratch / "config").string()});
+                  "XDG_CONFIG_HOME=" + (scratch / "config").string(),
+                  "LSAN_OPTIONS=suppressions=" + (scratch / "leaks.supp").string()});
     ASSERT_GT(game, 0);
     GameWindow window;
 
@@ -310,8 +315,13 @@ TEST_F(PlayEndToEndTest, TheGameSpeaksShowsLogoAndTitlePlaysOnEnterAndQuitsOnThr
     ASSERT_TRUE(titleSeen) << "the title never followed the logo";
     EXPECT_GT(Seconds(*titleSeen - *logoSeen), 15.0) << "the design loads behind the logo";
 
-    // Enter is refused while "start02.wav" plays; once it has ended the title wipes out and the
-    // scene is drawn.
+    // Enter is refused while "start02.wav" plays (it began with the logo's wipe-out and lasts
+    // some 5 s); once it has ended the title wipes out and the scene is drawn.
+    ASSERT_TRUE(PressKey("Return"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::optional<Screen> refused = window.Grab();
+    ASSERT_TRUE(refused);
+    EXPECT_LT(Difference(*refused, title), 12.0) << "Enter left the title while start02 played";
     bool playing = false;
     const auto menuStarted = Clock::now();
     while (!playing && Clock::now() - menuStarted < std::chrono::seconds(30)) {
@@ -352,6 +362,10 @@ TEST_F(PlayEndToEndTest, TheGameSpeaksShowsLogoAndTitlePlaysOnEnterAndQuitsOnThr
     const heard::Match match = heard::Find(loading, intro.samples);
     EXPECT_GT(match.correlation, 0.9);
     EXPECT_LT(match.offset, 22050u * 3) << "the intro is spoken at once";
+    // A prompt nobody asked for is not found: the match means the intro itself.
+    const heard::Sound help =
+        heard::ReadWav((kInstallFolder / "UMV/Wave/speak/keypress/help01.wav").string());
+    EXPECT_LT(heard::Find(loading, help.samples).correlation, 0.5);
 }
 
 TEST_F(PlayEndToEndTest, WalkingIntoTheWallUntilTheEnergyIsGoneEndsTheGameAfterTheLastPrompt) {

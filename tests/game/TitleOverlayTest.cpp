@@ -11,6 +11,7 @@
 #include "platform/scene/Render.h"
 #include "platform/scene/Texture.h"
 #include "platform/system/VirtualClock.h"
+#include "tests/game/FrameFixture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -50,14 +51,11 @@ protected:
         previousFolder = fs::current_path();
         fs::current_path(folder);
 
-        ASSERT_TRUE(ps::EngineInit(nullptr, 0));
-        ASSERT_TRUE(ps::EngineOpen(nullptr));
-        ASSERT_TRUE(ps::EngineStart());
-        ASSERT_TRUE(ps::RegisterImageFormat("png"));
+        kit = std::make_unique<frametest::HeadlessKit>();
+        ASSERT_TRUE(kit->Opened());
         camera = std::make_unique<ps::Camera>();
         camera->SetNearClipPlane(0.2f);
         MainCamera = camera.get();
-        ps::SetDrawRecorder([this](const ps::DrawCall& call) { calls.push_back(call); });
 
         TitleOverlay = TitleOverlayData{};
         GameState[kGameWipeState] = kWipeIn;
@@ -67,13 +65,7 @@ protected:
         clock.Advance(1000);
     }
     void TearDown() override {
-        ps::SetDrawRecorder(nullptr);
-        ps::DestroyTexture(TitleOverlay.texture);
-        TitleOverlay = TitleOverlayData{};
-        MainCamera = nullptr;
-        ps::EngineStop();
-        ps::EngineClose();
-        ps::EngineTerm();
+        kit.reset();
         fs::current_path(previousFolder);
         fs::remove_all(folder);
     }
@@ -81,12 +73,12 @@ protected:
     // One call of the overlay after ms of virtual time.
     void Frame(std::uint32_t ms) {
         clock.Advance(ms);
-        calls.clear();
+        kit->calls.clear();
         RenderTitleOverlay();
     }
     int Strips() const {
         int strips = 0;
-        for (const ps::DrawCall& call : calls) {
+        for (const ps::DrawCall& call : kit->calls) {
             strips += call.kind == ps::DrawCall::Kind::Im2DStrip ? 1 : 0;
         }
         return strips;
@@ -96,8 +88,8 @@ protected:
     platform::system::ScopedClock useClock{clock};
     fs::path folder;
     fs::path previousFolder;
+    std::unique_ptr<frametest::HeadlessKit> kit;
     std::unique_ptr<ps::Camera> camera;
-    std::vector<ps::DrawCall> calls;
 };
 
 TEST_F(TitleOverlayTest, WipeInFillsTheGradientFromTheTopLeftOverSixtyFiveTicks) {
@@ -202,6 +194,7 @@ TEST_F(TitleOverlayTest, TheEndOfAWipeOutDrawsNothingAndDestroysThePicture) {
 TEST_F(TitleOverlayTest, EachCellIsAStripOfFourScreenVerticesOverItsTenthOfThePicture) {
     Frame(21);
     ASSERT_EQ(Strips(), kOverlayCells);
+    const std::vector<ps::DrawCall>& calls = kit->calls;
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[0].state, ps::RenderState::VertexAlphaEnable);
     EXPECT_EQ(calls[0].value, 1u);
