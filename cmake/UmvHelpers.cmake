@@ -29,13 +29,17 @@ function(umv_add_test)
         set(T_TIMEOUT 300)
     endif()
     include(GoogleTest)
-    set(serial FALSE)
+    # An empty LABELS value would vanish from the list and shift the pairs after it, so each
+    # property joins only when it has a value.
+    set(properties TIMEOUT ${T_TIMEOUT})
+    if(T_LABELS)
+        list(APPEND properties LABELS "${T_LABELS}")
+    endif()
     if(T_SERIAL)
-        set(serial TRUE)
+        list(APPEND properties RUN_SERIAL TRUE)
     endif()
     gtest_discover_tests(${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" RUN_SERIAL ${serial}
-                         DISCOVERY_TIMEOUT 60)
+                         PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # umv_add_bench(NAME name SOURCES ... LIBS ...): a Google Benchmark program in build/bench.
