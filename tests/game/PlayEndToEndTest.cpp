@@ -245,7 +245,8 @@ protected:
     bool StartPlaying() {
         game = Spawn({(kInstallFolder / "umvcore").string(), "umbra"}, kInstallFolder,
                      {"SDL_AUDIODRIVER=dummy", "UMV_SOUND_CAPTURE=" + capture.string(),
-                      "XDG_CONFIG_HOME=" + (scratch / "config").string()});
+                      "XDG_CONFIG_HOME=" + (scratch / "config").string(),
+                      "LSAN_OPTIONS=suppressions=" + (scratch / "leaks.supp").string()});
         const platform::scene::Image title = ReadPicture(kInstallFolder / "UMV" / "umbrivane2.png");
         if (game <= 0 || title.width == 0) {
             return false;
