@@ -6,6 +6,7 @@
 #include "resources/EditorDialogs.h"
 #include "tests/game/HeardSignal.h"
 #include "tests/platform/dialog/DialogScreens.h"
+#include "tests/support/RealTimeGames.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,9 @@ template <typename Condition> bool WaitFor(double seconds, Condition condition) 
 class EditorEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!testsupport::kRealTimeGamesRun) {
+            GTEST_SKIP() << testsupport::kRealTimeGamesSkipped;
+        }
         scratch = fs::temp_directory_path() / ("umv_editor_" + std::to_string(getpid()));
         fs::create_directories(scratch / "config");
         artefacts = fs::current_path() / "artefacts" / "dialogs";

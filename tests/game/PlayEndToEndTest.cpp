@@ -5,6 +5,7 @@
 
 #include "platform/scene/Texture.h"
 #include "tests/game/HeardSignal.h"
+#include "tests/support/RealTimeGames.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,9 @@ double Seconds(Clock::duration duration) {
 class PlayEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!testsupport::kRealTimeGamesRun) {
+            GTEST_SKIP() << testsupport::kRealTimeGamesSkipped;
+        }
         scratch = fs::temp_directory_path() / ("umv_play_" + std::to_string(getpid()));
         fs::create_directories(scratch / "config");
         capture = scratch / "heard.wav";
