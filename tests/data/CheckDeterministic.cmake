@@ -18,14 +18,16 @@ endfunction()
 run(${SCENEGEN} ${SOURCE}/scene/layout.txt ${SOURCE}/scene/streets.txt ${again})
 run(${SOUNDGEN} ${again}/Wave)
 run(${DESIGNGEN} ${SOURCE}/design/ambe_2.txt ${WORK})
+include(${SOURCE}/levels.cmake)
 run(${SCOREMIDI} ${SOURCE}/music/five.score 1 ${WORK}/five-1.mid)
 run(${FLUIDSYNTH} -q -n -i -r 22050 -g 0.6 -o synth.reverb.active=0 -o synth.chorus.active=0
     -T raw -O float -F ${WORK}/five-1.raw ${SOUNDFONT} ${WORK}/five-1.mid)
 run(${SOX} -D -t raw -r 22050 -e floating-point -b 32 -c 2 ${WORK}/five-1.raw -b 16
-    -e signed-integer ${again}/Wave/bands/five-1.wav remix - pad 0 2 trim 0 32 norm -3)
+    -e signed-integer ${again}/Wave/bands/five-1.wav remix - pad 0 2 trim 0 32 norm ${UMV_MUSIC_PEAK})
 run(${ESPEAK} -v en-gb -s 155 -w ${WORK}/intro.wav
     "Welcome to Umbrivane. The town is loading. Please wait.")
-run(${SOX} -D ${WORK}/intro.wav -r 22050 -c 1 -b 16 -e signed-integer ${WORK}/intro01.wav norm -1)
+run(${SOX} -D ${WORK}/intro.wav -r 22050 -c 1 -b 16 -e signed-integer ${WORK}/intro01.wav
+    ${UMV_PROMPT_EFFECTS})
 set(UMV_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
 include(${SOURCE}/pictures.cmake)
 set(ffmpeg ${FFMPEG} -nostdin -loglevel error -y -bitexact)

@@ -245,4 +245,58 @@ TEST_F(SceneLayout, CarLoopRunsOnTheGround) {
     }
 }
 
+// The cars' own path as the game builds it: 100 points 1.5 to the right of the stored loop,
+// each dropped onto the highest surface of the walk world below it. Every point must come to
+// rest on a road floor, and the cars, which follow a smooth curve through those points, must
+// ride on the ground all the way round rather than over roofs or walls.
+TEST_F(SceneLayout, CarsDriveOnTheRoadSurface) {
+    std::unique_ptr<ps::Spline> stored(
+        ps::ReadSplineFile((kData / "Splines" / "vekspline.SPL").string()));
+    ASSERT_NE(stored, nullptr);
+    const ps::Vector3 origin = walk_->GetOrigin();
+    constexpr int kPoints = 100;
+    std::vector<ps::Vector3> points(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        ps::Matrix m;
+        ASSERT_TRUE(stored->FindMatrix(ps::kSplinePathSmooth, static_cast<float>(i) / kPoints,
+                                       {0.0f, 1.0f, 0.0f}, &m));
+        ps::Vector3 p = m.pos + origin + m.right * 1.5f;
+        // The highest surface met on the way down to height 0, as the cars are dropped.
+        ps::Intersection line;
+        line.type = ps::IntersectionType::Line;
+        line.line = {p, {p.x, 0.0f, p.z}};
+        float highest = 0.0f;
+        ps::CollisionWorldForAllIntersections(
+            walk_, &line,
+            [](ps::Intersection* is, ps::WorldSector*, ps::CollisionTriangle* t, float d,
+               void* data) -> ps::CollisionTriangle* {
+                auto* h = static_cast<float*>(data);
+                *h = std::max(*h, (1.0f - d) * is->line.start.y);
+                return t;
+            },
+            &highest);
+        p.y = highest;
+        points[static_cast<std::size_t>(i)] = p;
+        Hit floor = FirstHit(collision_, {p.x, p.y + 0.5f, p.z}, {p.x, p.y - 0.5f, p.z});
+        ASSERT_TRUE(floor.found) << "path point " << i << " at " << p.x << " " << p.y << " " << p.z
+                                 << " is not on a street";
+        EXPECT_NEAR(floor.distance, 0.5f, 0.05f)
+            << "path point " << i << " at " << p.x << " " << p.z << " is off the road surface";
+        EXPECT_TRUE(floor.material != 78 && floor.material != 82 && floor.material != 98)
+            << "path point " << i << " on a car-free floor at " << p.x << " " << p.z;
+    }
+    std::unique_ptr<ps::Spline> path(ps::Spline::Create(ps::kSplineClosedLoop, points));
+    ASSERT_NE(path, nullptr);
+    for (int k = 0; k < 400; ++k) {
+        ps::Matrix m;
+        ASSERT_TRUE(path->FindMatrix(ps::kSplinePathSmooth, static_cast<float>(k) / 400.0f,
+                                     {0.0f, 1.0f, 0.0f}, &m));
+        Hit ground = FirstHit(collision_, {m.pos.x, m.pos.y + 1.0f, m.pos.z},
+                              {m.pos.x, m.pos.y - 1.0f, m.pos.z});
+        ASSERT_TRUE(ground.found) << "a car leaves the streets at " << m.pos.x << " " << m.pos.z;
+        EXPECT_NEAR(ground.distance * 2.0f, 1.0f, 0.25f)
+            << "a car floats or sinks at " << m.pos.x << " " << m.pos.y << " " << m.pos.z;
+    }
+}
+
 } // namespace

@@ -239,6 +239,8 @@ bool WriteWav(const std::string& path, const std::vector<const Samples*>& channe
 // ---- Footsteps
 
 constexpr double kStepSeconds = 0.6;
+// Steps are short clicks that the game plays quietly: they go as loud as they can.
+constexpr double kStepPeak = 0.9;
 
 // One footfall on a floor; foot 1 is the left, 2 the right (a slightly different shoe).
 Samples Step(const std::string& floor, int foot, std::uint64_t seed) {
@@ -253,10 +255,11 @@ Samples Step(const std::string& floor, int foot, std::uint64_t seed) {
         AddBurst(s, n, 0.095, 0.003, 0.5, 4200 * k, 1.5, 0.0005);
         AddRing(s, 0.095, 2600 * k, 0.020, 0.15);
     } else if (floor == "Fortov") {
-        // Leather on rough flagstones: a gritty scuff that drags on.
+        // Leather on rough flagstones: a gritty scuff that drags on (long enough to be heard
+        // as a scrape, not as a click like the tiles).
         AddBurst(s, n, 0.010, 0.012, 0.9, 1700 * k, 0.7);
-        AddBurst(s, n, 0.025, 0.02, 0.25, 2200 * k, 0.8, 0.01);
-        AddBurst(s, n, 0.120, 0.010, 0.4, 1500 * k, 0.8);
+        AddBurst(s, n, 0.025, 0.04, 0.6, 2200 * k, 0.8, 0.01);
+        AddBurst(s, n, 0.120, 0.020, 0.6, 1500 * k, 0.8);
     } else if (floor == "Vej") {
         // Soft asphalt: a dull thud, little high end.
         AddBurst(s, n, 0.010, 0.025, 1.0, 500 * k, 0.6, 0.004);
@@ -313,8 +316,8 @@ bool WriteSteps(const std::string& dir) {
             for (std::size_t i = 0; i < left.size(); ++i) {
                 wet[i] = 0.55 * left[i] + 0.9 * room[i];
             }
-            Normalise({&left, &right}, 0.7);
-            Normalise({&wet}, 0.7);
+            Normalise({&left, &right}, kStepPeak);
+            Normalise({&wet}, kStepPeak);
             FadeTail(left, 0.05);
             FadeTail(right, 0.05);
             FadeTail(wet, 0.1);
@@ -336,33 +339,40 @@ bool WriteSteps(const std::string& dir) {
 
 // ---- Loops: cars, ambience, sources
 
-// Renders a loop of seconds with the generator and cross-fades it round.
-Samples Loop(double seconds, const std::function<void(Samples&)>& generate) {
+// Renders a loop of seconds with the generator, cross-fades it round and brings it to peak.
+Samples Loop(double seconds, const std::function<void(Samples&)>& generate, double peak = 0.6) {
     Samples take(static_cast<std::size_t>(Frames(seconds + 0.5)), 0.0);
     generate(take);
     Samples out = Looped(take, Frames(seconds));
-    Normalise({&out}, 0.6);
+    Normalise({&out}, peak);
     return out;
 }
 
+// The cars warn of a hit; their engines go near full scale, as the placed sounds come out far
+// quieter than the plain ones.
+constexpr double kCarPeak = 0.85;
+
 // An engine: a harmonic buzz at the firing rate with a slow wobble, plus tyre noise.
 Samples Car(double firingHz, std::uint64_t seed) {
-    return Loop(4.0, [&](Samples& s) {
-        Noise n(seed);
-        Biquad tyres(Biquad::Kind::Lowpass, 450, 0.7);
-        Biquad body(Biquad::Kind::Lowpass, 900, 0.9);
-        double phase = 0;
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            double t = static_cast<double>(i) / kRate;
-            double f = firingHz * (1 + 0.03 * std::sin(2 * kPi * 0.5 * t));
-            phase += f / kRate;
-            double buzz = 0;
-            for (int h = 1; h <= 12; ++h) {
-                buzz += std::sin(2 * kPi * h * phase) / h;
+    return Loop(
+        4.0,
+        [&](Samples& s) {
+            Noise n(seed);
+            Biquad tyres(Biquad::Kind::Lowpass, 450, 0.7);
+            Biquad body(Biquad::Kind::Lowpass, 900, 0.9);
+            double phase = 0;
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                double t = static_cast<double>(i) / kRate;
+                double f = firingHz * (1 + 0.03 * std::sin(2 * kPi * 0.5 * t));
+                phase += f / kRate;
+                double buzz = 0;
+                for (int h = 1; h <= 12; ++h) {
+                    buzz += std::sin(2 * kPi * h * phase) / h;
+                }
+                s[i] = 0.6 * body.Step(buzz * (0.8 + 0.2 * n.Next())) + 0.5 * tyres.Step(n.Next());
             }
-            s[i] = 0.6 * body.Step(buzz * (0.8 + 0.2 * n.Next())) + 0.5 * tyres.Step(n.Next());
-        }
-    });
+        },
+        kCarPeak);
 }
 
 Samples Ambience(const std::string& kind, std::uint64_t seed) {
