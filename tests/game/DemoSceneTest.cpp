@@ -361,17 +361,18 @@ TEST_F(WinRouteTest, TheRecordedWalkCollectsTheWholeBandAndEndsOnTheStage) {
         << "the collision world has changed: re-record the route (DISABLED_RecordsTheWinningWalk)";
     ASSERT_EQ(route.sectorHash, winroute::FileHash("UMV/scenes/sektorer13.BSP"))
         << "the sector world has changed: re-record the route (DISABLED_RecordsTheWinningWalk)";
-    // The frames it was recorded with, and shorter uneven frames with key events a little late or
-    // early. (Frames of 25 ms and more still walk it off its way: the walk's terminal speed grows
-    // with the frame time, so legs that end by time rather than at a wall come out longer.)
+    // Uneven frames of 2 to 40 ms and key events up to 20 ms late or early, as a loaded machine
+    // and xdotool give them. Longer frames walk a little faster (the walk's terminal speed grows
+    // with the frame time) and climb the road's risers differently, so the route ends its long
+    // legs at walls and passes each spot with margin.
     struct Timing {
         int frameMs;
         int frameSpread;
         int eventSpread;
     };
-    const Timing timings[] = {{16, 0, 0}, {10, 4, 25}};
+    const Timing timings[] = {{2, 4, 10}, {5, 10, 20}, {10, 10, 10}, {20, 10, 10}, {30, 10, 10}};
     for (const Timing& timing : timings) {
-        for (unsigned draws = 1; draws <= 4; ++draws) {
+        for (unsigned draws = 1; draws <= 8; ++draws) {
             SCOPED_TRACE("frames of " + std::to_string(timing.frameMs) + "+" +
                          std::to_string(timing.frameSpread) + " ms, events moved by up to " +
                          std::to_string(timing.eventSpread) + " ms, draws " +
@@ -399,12 +400,14 @@ struct RoutePoint {
 };
 constexpr long long kWinSeed = 26; // a band of three at spots 1, 3 and 2
 const RoutePoint kWinPlan[] = {
-    {358.8f, 290.6f, true},   // through spot 1 to the road's west end
-    {396.0f, 290.5f, true},   // along the road to the block at the gravel lane
+    {355.0f, 290.8f, true},   // through spot 1 to the road's west end
+    {385.0f, 287.5f, false},  // along the middle of the road, clear of the houses
+    {396.0f, 289.5f, true},   // into the block by the lane
     {402.0f, 266.5f, false},  // down the lane through spot 2
     {402.6f, 296.0f, true},   // up the lane through spot 3 to its north end
     {402.6f, 290.3f, false},  // back to the lane's mouth
     {437.0f, 290.3f, false}}; // east up the steps onto the stage
+
 TEST_F(WinRouteTest, DISABLED_RecordsTheWinningWalk) {
     const char* out = std::getenv("UMV_WIN_ROUTE_OUT");
     ASSERT_NE(out, nullptr) << "UMV_WIN_ROUTE_OUT names the route file to write";
@@ -413,7 +416,7 @@ TEST_F(WinRouteTest, DISABLED_RecordsTheWinningWalk) {
     route.collisionHash = winroute::FileHash("UMV/scenes/zoner14.BSP");
     route.sectorHash = winroute::FileHash("UMV/scenes/sektorer13.BSP");
     StartGame(route.seed);
-    constexpr int kFrameMs = 16;
+    constexpr int kFrameMs = 5; // about what the game runs at under Xvfb
     auto send = [&](bool down, const char* key) {
         route.events.push_back({now, down, key});
         Key(route.events.back());
@@ -430,7 +433,8 @@ TEST_F(WinRouteTest, DISABLED_RecordsTheWinningWalk) {
         const float heading = std::atan2(point.x - at.x, point.z - at.z) * 180.0f / 3.1415927f;
         float turn = heading - PlayerHeading;
         turn -= 360.0f * std::round(turn / 360.0f);
-        const int frames = static_cast<int>(std::lround(std::fabs(turn) / (75.0f * 0.016f)));
+        const int frames =
+            static_cast<int>(std::lround(std::fabs(turn) / (75.0f * 0.001f * kFrameMs)));
         if (frames > 0) {
             send(true, turn > 0.0f ? "Left" : "Right");
             wait(frames * kFrameMs);
