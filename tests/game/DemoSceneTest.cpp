@@ -263,7 +263,8 @@ TEST_F(DemoSceneTest, CarOnItsLoopMeetsAWalkerOnTheRoadAndTheHitCostsFive) {
 }
 
 // The recorded winning walk, replayed against the rules as the game runs them each frame: the
-// keys filed as the key handler files them, frames of whole milliseconds.
+// keys filed as the key handler files them while playing (the handler itself comes with the
+// real sound binding, which this program replaces), frames of whole milliseconds.
 const fs::path kWinRouteFile = UMV_WIN_ROUTE_FILE;
 
 struct WalkResult {
