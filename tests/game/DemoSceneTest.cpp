@@ -2,6 +2,8 @@
 // walk from start point 1 into the nearest wall, every stairs pair of the scene climbed, and a
 // car on its loop meeting a walker.
 
+#include "game/Band.h"
+#include "game/Camera.h"
 #include "game/Energy.h"
 #include "game/Player.h"
 #include "game/PlayerMotion.h"
@@ -10,13 +12,16 @@
 #include "game/records.h"
 #include "platform/scene/Spline.h"
 #include "tests/game/RulesFixture.h"
+#include "tests/game/WinRoute.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -255,6 +260,229 @@ TEST_F(DemoSceneTest, CarOnItsLoopMeetsAWalkerOnTheRoadAndTheHitCostsFive) {
     EXPECT_EQ(GameState[kGameEnergy], 95);
     ASSERT_FALSE(Sound.Calls("LoadSlotSound").empty());
     EXPECT_NE(Sound.Calls("LoadSlotSound").back().text.find("carcoli"), std::string::npos);
+}
+
+// The recorded winning walk, replayed against the rules as the game runs them each frame: the
+// keys filed as the key handler files them while playing (the handler itself comes with the
+// real sound binding, which this program replaces), frames of whole milliseconds.
+const fs::path kWinRouteFile = UMV_WIN_ROUTE_FILE;
+
+struct WalkResult {
+    int bandSize = 0;
+    int collected = 0;
+    int sector = -1;
+    int energy = 0;
+    ps::Vector3 end;
+};
+
+class WinRouteTest : public DemoSceneTest {
+protected:
+    // A game at its start: fresh tables, the player at start point 1, the band drawn from the
+    // seed, the player resting until a key wakes it.
+    void StartGame(long long seed) {
+        ResetGameTables();
+        MakePlayer({}, 0.0f);
+        ASSERT_EQ(PlacePlayerAtStart(Player, 1), 1);
+        BandSeed = seed;
+        SetupBand();
+        GravityOn = ContactTestsOn = 0;
+        now = 0;
+    }
+    // One frame of the game update's motion and band rules.
+    void Frame(int ms) {
+        const float dt = static_cast<float>(ms) * 0.001f;
+        now += ms;
+        clock.Advance(static_cast<std::uint32_t>(ms));
+        int following = 1;
+        if (PlayerOnFloor != 0 && WalkKeyHeld == 0) {
+            following = PlayerVelocity.x > -1.0f && PlayerVelocity.x < 1.0f ? 0 : 1;
+        }
+        GravityOn = ContactTestsOn = following;
+        UpdateBandPlayers(BandSize, dt);
+        PlaceCameraAtPlayer(dt);
+        MovePlayer(Player, dt);
+    }
+    void Key(const winroute::KeyEvent& event) {
+        if (event.key == "Up") {
+            if (event.down) {
+                SetWalkSpeed(Player, GetGameWalkSpeed());
+                WalkKeyHeld = 1;
+            } else {
+                WalkKeyHeld = 0;
+                StopWalking(Player);
+                StopStrafing(Player);
+            }
+        } else if (event.key == "Left" || event.key == "Right") {
+            if (event.down) {
+                SetTurnSpeed(Player, event.key == "Left" ? 50.0f : -50.0f);
+            } else {
+                StopTurning(Player);
+                StopStrafing(Player);
+            }
+        }
+    }
+    WalkResult Result() const {
+        return {BandSize, LastCollectedIndex + 1, CurrentSector, GameState[kGameEnergy],
+                Position()};
+    }
+    // Replays the events with frames of frameMs, each frame lengthened by up to frameSpread ms
+    // and each event moved by up to eventSpread ms, both drawn from the generator; then rests
+    // for two seconds.
+    WalkResult Replay(const winroute::Route& route, int frameMs, int frameSpread, int eventSpread,
+                      unsigned draws) {
+        StartGame(route.seed);
+        std::mt19937 random(draws);
+        std::vector<winroute::KeyEvent> events = route.events;
+        int last = 0;
+        for (winroute::KeyEvent& event : events) {
+            if (eventSpread > 0) {
+                event.ms += static_cast<int>(random() % (2 * eventSpread + 1)) - eventSpread;
+            }
+            event.ms = std::max(event.ms, last + 1);
+            last = event.ms;
+        }
+        std::size_t next = 0;
+        const int end = events.back().ms + 2000;
+        while (now < end) {
+            while (next < events.size() && events[next].ms <= now) {
+                Key(events[next++]);
+            }
+            Frame(frameMs + (frameSpread > 0 ? static_cast<int>(random() % (frameSpread + 1)) : 0));
+        }
+        return Result();
+    }
+
+    int now = 0;
+};
+
+TEST_F(WinRouteTest, TheRecordedWalkCollectsTheWholeBandAndEndsOnTheStage) {
+    const winroute::Route route = winroute::ReadRoute(kWinRouteFile);
+    ASSERT_TRUE(route.error.empty()) << route.error;
+    ASSERT_EQ(route.collisionHash, winroute::FileHash("UMV/scenes/zoner14.BSP"))
+        << "the collision world has changed: re-record the route (DISABLED_RecordsTheWinningWalk)";
+    ASSERT_EQ(route.sectorHash, winroute::FileHash("UMV/scenes/sektorer13.BSP"))
+        << "the sector world has changed: re-record the route (DISABLED_RecordsTheWinningWalk)";
+    // Uneven frames of 2 to 40 ms and key events up to 20 ms late or early, as a loaded machine
+    // and xdotool give them. Longer frames walk a little faster (the walk's terminal speed grows
+    // with the frame time) and climb the road's risers differently, so the route ends its long
+    // legs at walls and passes each spot with margin.
+    struct Timing {
+        int frameMs;
+        int frameSpread;
+        int eventSpread;
+    };
+    const Timing timings[] = {{2, 4, 10}, {5, 10, 20}, {10, 10, 10}, {20, 10, 10}, {30, 10, 10}};
+    for (const Timing& timing : timings) {
+        for (unsigned draws = 1; draws <= 8; ++draws) {
+            SCOPED_TRACE("frames of " + std::to_string(timing.frameMs) + "+" +
+                         std::to_string(timing.frameSpread) + " ms, events moved by up to " +
+                         std::to_string(timing.eventSpread) + " ms, draws " +
+                         std::to_string(draws));
+            const WalkResult walked =
+                Replay(route, timing.frameMs, timing.frameSpread, timing.eventSpread, draws);
+            EXPECT_EQ(walked.collected, walked.bandSize);
+            EXPECT_EQ(walked.sector, 16) << "ended at " << walked.end.x << ", " << walked.end.z;
+            EXPECT_GT(walked.energy, 50);
+            DestroyPlayer(Player);
+            Player = nullptr;
+        }
+    }
+}
+
+// Records the route: from start point 1 the player turns towards each point of the plan by
+// whole frames of the turn key, then walks until it would coast onto the point or, for a point
+// behind a wall, on into the wall, where it stops whatever the frame rate; then it waits for the
+// motion to settle. Run with --gtest_also_run_disabled_tests; the route is written to the file
+// UMV_WIN_ROUTE_OUT names.
+struct RoutePoint {
+    float x;
+    float z;
+    bool intoWall;
+};
+constexpr long long kWinSeed = 26; // a band of three at spots 1, 3 and 2
+const RoutePoint kWinPlan[] = {
+    {355.0f, 290.8f, true},   // through spot 1 to the road's west end
+    {385.0f, 287.5f, false},  // along the middle of the road, clear of the houses
+    {396.0f, 289.5f, true},   // into the block by the lane
+    {402.0f, 266.5f, false},  // down the lane through spot 2
+    {402.6f, 296.0f, true},   // up the lane through spot 3 to its north end
+    {402.6f, 290.3f, false},  // back to the lane's mouth
+    {437.0f, 290.3f, false}}; // east up the steps onto the stage
+
+TEST_F(WinRouteTest, DISABLED_RecordsTheWinningWalk) {
+    const char* out = std::getenv("UMV_WIN_ROUTE_OUT");
+    ASSERT_NE(out, nullptr) << "UMV_WIN_ROUTE_OUT names the route file to write";
+    winroute::Route route;
+    route.seed = kWinSeed;
+    route.collisionHash = winroute::FileHash("UMV/scenes/zoner14.BSP");
+    route.sectorHash = winroute::FileHash("UMV/scenes/sektorer13.BSP");
+    StartGame(route.seed);
+    constexpr int kFrameMs = 5; // about what the game runs at under Xvfb
+    auto send = [&](bool down, const char* key) {
+        route.events.push_back({now, down, key});
+        Key(route.events.back());
+    };
+    auto wait = [&](int ms) {
+        const int until = now + ms;
+        while (now < until) {
+            Frame(kFrameMs);
+        }
+    };
+    wait(1000);
+    for (const RoutePoint& point : kWinPlan) {
+        const ps::Vector3 at = Position();
+        const float heading = std::atan2(point.x - at.x, point.z - at.z) * 180.0f / 3.1415927f;
+        float turn = heading - PlayerHeading;
+        turn -= 360.0f * std::round(turn / 360.0f);
+        const int frames =
+            static_cast<int>(std::lround(std::fabs(turn) / (75.0f * 0.001f * kFrameMs)));
+        if (frames > 0) {
+            send(true, turn > 0.0f ? "Left" : "Right");
+            wait(frames * kFrameMs);
+            send(false, turn > 0.0f ? "Left" : "Right");
+            wait(400);
+        }
+        send(true, "Up");
+        const ps::Matrix& pose = Player->frame->GetMatrix();
+        int heldMs = 0;
+        std::vector<ps::Vector3> track;
+        for (; heldMs < 120000; heldMs += kFrameMs) {
+            const ps::Vector3 p = Position();
+            const float ahead = (point.x - p.x) * pose.at.x + (point.z - p.z) * pose.at.z;
+            const float speed = PlayerVelocity.x * pose.at.x + PlayerVelocity.z * pose.at.z;
+            if (!point.intoWall && ahead <= speed / std::log(50.0f)) {
+                break;
+            }
+            // Into a wall: stopped once half a second gained less than 0.03 units.
+            track.push_back(p);
+            const std::size_t back = 500 / kFrameMs;
+            if (point.intoWall && track.size() > back) {
+                const ps::Vector3 gained = p - track[track.size() - 1 - back];
+                if (gained.x * pose.at.x + gained.z * pose.at.z < 0.03f) {
+                    break;
+                }
+            }
+            Frame(kFrameMs);
+        }
+        if (point.intoWall) {
+            // Slower frames walk up to a tenth slower: hold on until they reach the wall too.
+            wait(heldMs / 6 + 300);
+        }
+        send(false, "Up");
+        wait(1500);
+        const WalkResult walked = Result();
+        std::printf("to %.1f %.1f: at %.1f %.1f heading %.1f sector %d collected %d energy %d "
+                    "t %d\n",
+                    point.x, point.z, walked.end.x, walked.end.z, PlayerHeading, walked.sector,
+                    walked.collected, walked.energy, now);
+    }
+    const WalkResult walked = Result();
+    EXPECT_EQ(walked.collected, walked.bandSize);
+    EXPECT_EQ(walked.sector, 16);
+    ASSERT_TRUE(winroute::WriteRoute(
+        out, route,
+        "The winning walk through the demo scene, recorded by DISABLED_RecordsTheWinningWalk\n"
+        "(tests/game/DemoSceneTest.cpp) for the collision and sector worlds of these hashes."));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/scene/Texture.h"
 #include "tests/game/HeardSignal.h"
+#include "tests/game/WinRoute.h"
 #include "tests/support/RealTimeGames.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +41,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const fs::path kInstallFolder = UMV_INSTALL_FOLDER;
+const fs::path kWinRouteFile = UMV_WIN_ROUTE_FILE;
 
 // Child processes of the test, started with an argument vector and reaped by the test.
 pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& folder,
@@ -404,6 +407,106 @@ TEST_F(PlayEndToEndTest, WalkingIntoTheWallUntilTheEnergyIsGoneEndsTheGameAfterT
     const double afterSeconds = static_cast<double>(tail - match.offset) / 22050.0;
     EXPECT_GT(afterSeconds, 2.0);
     EXPECT_LT(afterSeconds, 4.5);
+}
+
+// The part of a recording from a number of seconds before its end.
+std::vector<double> Tail(const heard::Sound& sound, double seconds) {
+    const std::size_t count =
+        std::min(sound.samples.size(), static_cast<std::size_t>(seconds * sound.rateHz));
+    return std::vector<double>(sound.samples.end() - static_cast<std::ptrdiff_t>(count),
+                               sound.samples.end());
+}
+
+TEST_F(PlayEndToEndTest, TheRecordedWalkCollectsTheBandAndOnTheStageTheScoreIsSpoken) {
+    ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
+    const winroute::Route route = winroute::ReadRoute(kWinRouteFile);
+    ASSERT_TRUE(route.error.empty()) << route.error;
+    ASSERT_EQ(route.collisionHash, winroute::FileHash(kInstallFolder / "UMV/scenes/zoner14.BSP"))
+        << "the collision world has changed: re-record the route (see " << kWinRouteFile << ")";
+    ASSERT_EQ(route.sectorHash, winroute::FileHash(kInstallFolder / "UMV/scenes/sektorer13.BSP"))
+        << "the sector world has changed: re-record the route (see " << kWinRouteFile << ")";
+    // The band the route was recorded for.
+    fs::create_directories(scratch / "config" / "umbrivane");
+    std::ofstream(scratch / "config" / "umbrivane" / "settings.ini")
+        << "[Software\\Umbrivane\\Test]\nBandSeed=" << route.seed << "\n";
+    ASSERT_TRUE(StartPlaying()) << "play never began";
+
+    // One xdotool run sends the whole route, sleeping between the events, so that the time
+    // a key is held does not depend on how fast a new process starts.
+    std::vector<std::string> arguments = {
+        "xdotool",     "search", "--sync", "--limit", "1", "--name", "^(Loading|Material)",
+        "windowfocus", "--sync", "%1"};
+    int last = 0;
+    for (const winroute::KeyEvent& event : route.events) {
+        char pause[32];
+        std::snprintf(pause, sizeof pause, "%.3f", (event.ms - last) / 1000.0);
+        last = event.ms;
+        arguments.insert(arguments.end(), {"sleep", pause, event.down ? "keydown" : "keyup",
+                                           "--delay", "0", event.key});
+    }
+    const auto walkStarted = Clock::now();
+    const pid_t sender = Spawn(arguments, {}, {});
+    ASSERT_GT(sender, 0);
+    int status = 0;
+    bool sent = false;
+    while (Clock::now() - walkStarted < std::chrono::milliseconds(last + 60000)) {
+        if (waitpid(sender, &status, WNOHANG) == sender) {
+            sent = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!sent) {
+        kill(sender, SIGKILL);
+        waitpid(sender, nullptr, 0);
+    }
+    ASSERT_TRUE(sent && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "xdotool did not send the route";
+    ASSERT_FALSE(WaitForExit(0.0)) << "the game ended during the walk";
+    // On the stage with the whole band the score is spoken (a few seconds), then the band
+    // plays; Esc pauses, goes to the title and quits.
+    std::this_thread::sleep_for(std::chrono::seconds(12));
+    for (int press = 0; press < 3; ++press) {
+        ASSERT_TRUE(PressKey("Escape"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    const std::optional<int> exitStatus = WaitForExit(10.0);
+    ASSERT_TRUE(exitStatus) << "the game did not end after the third Esc";
+    EXPECT_EQ(*exitStatus, 0);
+    const double walkSeconds = Seconds(Clock::now() - walkStarted);
+
+    const heard::Sound recording = heard::ReadWav(capture.string());
+    ASSERT_EQ(recording.rateHz, 22050);
+    const std::vector<double> walk = Tail(recording, walkSeconds);
+    ASSERT_GT(walk.size(), static_cast<std::size_t>(22050.0 * last / 1000.0));
+    auto find = [&](const std::vector<double>& part, const std::string& prompt) {
+        const heard::Sound known =
+            heard::ReadWav((kInstallFolder / "UMV/Wave/speak" / prompt).string());
+        EXPECT_FALSE(known.samples.empty()) << prompt;
+        return heard::Find(part, known.samples);
+    };
+    // A prompt this game never speaks gives the level of chance.
+    const double chance = find(walk, "keypress/help01.wav").correlation;
+    // The last instrument found: "all instruments".
+    const heard::Match all = find(walk, "allinst.wav");
+    EXPECT_GT(all.correlation, 0.3);
+    EXPECT_GT(all.correlation, 2.0 * chance) << "chance " << chance;
+    // Some score prompt, after it: the one of the energy and the seconds left.
+    ASSERT_LT(all.offset, walk.size());
+    const std::vector<double> afterAll(walk.begin() + static_cast<std::ptrdiff_t>(all.offset),
+                                       walk.end());
+    heard::Match score;
+    std::string heardScore;
+    for (int n = 1; n <= 11; ++n) {
+        const std::string name = "score/score" + std::to_string(n) + ".wav";
+        const heard::Match match = find(afterAll, name);
+        if (match.correlation > score.correlation) {
+            score = match;
+            heardScore = name;
+        }
+    }
+    EXPECT_GT(score.correlation, 0.3) << heardScore;
+    EXPECT_GT(score.correlation, 2.0 * chance) << heardScore << ", chance " << chance;
 }
 
 } // namespace
