@@ -6,13 +6,13 @@
 #include "resources/EditorDialogs.h"
 #include "tests/game/HeardSignal.h"
 #include "tests/platform/dialog/DialogScreens.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RealTimeGames.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +23,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace editortest {
 namespace {
 
@@ -34,28 +32,10 @@ using Clock = std::chrono::steady_clock;
 const fs::path kInstallFolder = UMV_INSTALL_FOLDER;
 
 pid_t SpawnGame(const fs::path& capture, const fs::path& config) {
-    std::vector<std::string> environment = {"UMV_EDITOR=1", "SDL_AUDIODRIVER=dummy",
-                                            "UMV_SOUND_CAPTURE=" + capture.string(),
-                                            "XDG_CONFIG_HOME=" + config.string()};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        environment.emplace_back(*entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    std::string program = (kInstallFolder / "umvcore").string();
-    char* argv[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, kInstallFolder.c_str());
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return testsupport::SpawnChild({(kInstallFolder / "umvcore").string()}, kInstallFolder.string(),
+                                   {"UMV_EDITOR=1", "SDL_AUDIODRIVER=dummy",
+                                    "UMV_SOUND_CAPTURE=" + capture.string(),
+                                    "XDG_CONFIG_HOME=" + config.string()});
 }
 
 double Seconds(Clock::duration duration) {

@@ -6,6 +6,7 @@
 #include "platform/scene/Texture.h"
 #include "tests/game/HeardSignal.h"
 #include "tests/game/WinRoute.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RealTimeGames.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -15,7 +16,6 @@
 #include <X11/Xutil.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +30,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
 // The desktop libraries' own leaks, which the leak checker of a sanitizer build is to ignore
 // (tests/platform/scene/LeakSuppressions.cpp); handed on to the game in a suppressions file.
 extern "C" const char* __lsan_default_suppressions();
@@ -46,32 +45,7 @@ const fs::path kWinRouteFile = UMV_WIN_ROUTE_FILE;
 // Child processes of the test, started with an argument vector and reaped by the test.
 pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& folder,
             const std::vector<std::string>& extraEnvironment) {
-    std::vector<std::string> environment(extraEnvironment);
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        environment.emplace_back(*entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> copy(arguments);
-    std::vector<char*> argv;
-    for (std::string& argument : copy) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!folder.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    }
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return testsupport::SpawnChild(arguments, folder.string(), extraEnvironment);
 }
 
 // Runs xdotool to its end.
