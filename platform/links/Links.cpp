@@ -11,7 +11,7 @@
 namespace platform::links {
 namespace {
 
-// A folder from an environment variable; the specification ignores relative ones.
+// A folder from an environment variable; the XDG base-directory rules ignore relative ones.
 std::string AbsoluteFromEnvironment(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr || value[0] != '/') {
