@@ -51,15 +51,6 @@ protected:
         fs::remove_all(root);
         RulesFixture::TearDown();
     }
-    // The markers and the band speaker belong to nobody in the game; the tests free them.
-    void FreeBand() {
-        for (BandMarker& marker : BandMarkers) {
-            delete marker.clump;
-            marker.clump = nullptr;
-        }
-        delete BandPlayers[0].bandSpeaker;
-        BandPlayers[0].bandSpeaker = nullptr;
-    }
     void FreshBand(long long seed) {
         FreeBand();
         for (BandPlayer& p : BandPlayers) {

@@ -277,9 +277,14 @@ struct WalkResult {
 
 class WinRouteTest : public DemoSceneTest {
 protected:
+    void TearDown() override {
+        FreeBand();
+        DemoSceneTest::TearDown();
+    }
     // A game at its start: fresh tables, the player at start point 1, the band drawn from the
     // seed, the player resting until a key wakes it.
     void StartGame(long long seed) {
+        FreeBand();
         ResetGameTables();
         MakePlayer({}, 0.0f);
         ASSERT_EQ(PlacePlayerAtStart(Player, 1), 1);

@@ -133,4 +133,13 @@ void RulesFixture::MakePlayer(platform::scene::Vector3 at, float heading) {
     PlayerHeading = heading;
 }
 
+void RulesFixture::FreeBand() {
+    for (BandMarker& marker : BandMarkers) {
+        delete marker.clump;
+        marker.clump = nullptr;
+    }
+    delete BandPlayers[0].bandSpeaker;
+    BandPlayers[0].bandSpeaker = nullptr;
+}
+
 } // namespace rulestest

@@ -32,6 +32,8 @@ protected:
     // Player, made with CreatePlayer, standing at the point and facing heading degrees about
     // the up axis (0: +z, 90: +x), tilt 0; the fixture destroys it.
     void MakePlayer(platform::scene::Vector3 at, float heading);
+    // The band's markers and speaker belong to nobody in the game; the tests free them.
+    static void FreeBand();
 
     platform::system::VirtualClock clock{1000};
     std::unique_ptr<platform::system::ScopedClock> clockGuard;
