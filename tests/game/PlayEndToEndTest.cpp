@@ -365,8 +365,9 @@ TEST_F(PlayEndToEndTest, WalkingIntoTheWallUntilTheEnergyIsGoneEndsTheGameAfterT
         heard::ReadWav((kInstallFolder / "UMV/Wave/speak/energy11.wav").string());
     ASSERT_FALSE(gameOver.samples.empty());
     ASSERT_GT(recording.samples.size(), static_cast<std::size_t>(22050 * 30));
-    // The game-over prompt is in the last 10 s of the recording, and the game ended about 3 s
-    // after it began (the seconds-left count decides, so 2 to 4.5 s).
+    // The game-over prompt is in the last 10 s of the recording, whole, and the game ended about
+    // 3 s after it began: the seconds-left count gives 2 to 3 s from the call, less the output's
+    // latency before the prompt is heard.
     const std::size_t tail = 22050 * 10;
     const std::vector<double> last(recording.samples.end() - static_cast<std::ptrdiff_t>(tail),
                                    recording.samples.end());
@@ -379,7 +380,7 @@ TEST_F(PlayEndToEndTest, WalkingIntoTheWallUntilTheEnergyIsGoneEndsTheGameAfterT
     EXPECT_GT(match.correlation, 0.3);
     EXPECT_GT(match.correlation, 2.0 * chance) << "chance " << chance;
     const double afterSeconds = static_cast<double>(tail - match.offset) / 22050.0;
-    EXPECT_GT(afterSeconds, 2.0);
+    EXPECT_GT(afterSeconds, 1.8);
     EXPECT_LT(afterSeconds, 4.5);
 }
 
