@@ -15,10 +15,11 @@ function(umv_add_subfolders)
     endforeach()
 endfunction()
 
-# umv_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds]):
-# a GoogleTest executable registered with CTest, one CTest entry per test case.
+# umv_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds] [SERIAL]):
+# a GoogleTest executable registered with CTest, one CTest entry per test case. SERIAL runs its
+# cases while no other test runs (for tests that time what they hear or see in real time).
 function(umv_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
                                             umv_options)
@@ -28,9 +29,17 @@ function(umv_add_test)
         set(T_TIMEOUT 300)
     endif()
     include(GoogleTest)
+    # An empty LABELS value would vanish from the list and shift the pairs after it, so each
+    # property joins only when it has a value.
+    set(properties TIMEOUT ${T_TIMEOUT})
+    if(T_LABELS)
+        list(APPEND properties LABELS "${T_LABELS}")
+    endif()
+    if(T_SERIAL)
+        list(APPEND properties RUN_SERIAL TRUE)
+    endif()
     gtest_discover_tests(${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
-                         DISCOVERY_TIMEOUT 60)
+                         PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # umv_add_bench(NAME name SOURCES ... LIBS ...): a Google Benchmark program in build/bench.

@@ -27,8 +27,10 @@ void TextTokenizer::Close() {
         return;
     }
     std::fclose(file_);
-    // Forgetting the handle makes a second close harmless.
+    // Forgetting the handle makes a second close harmless; reads after a close are reads past
+    // the end.
     file_ = nullptr;
+    atEndOfFile_ = true;
 }
 
 void TextTokenizer::CloseFile() {

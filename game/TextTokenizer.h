@@ -32,7 +32,8 @@ public:
     // Opens the file when none is open; false (and no change) when one is, or when it cannot be
     // opened. The line counter keeps its value.
     bool Open(const char* path);
-    // Closes the file when one is open; a second close does nothing.
+    // Closes the file when one is open; a second close does nothing. Reads after it answer an
+    // empty text and -1, as at the end of the file.
     void Close();
     // The same as Close.
     void CloseFile();

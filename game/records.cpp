@@ -22,6 +22,16 @@ int AmbienceOff = 0;
 int FootstepsOn = 1;
 int SourceFileSpare = 0;
 
+platform::scene::Camera* MainCamera = nullptr;
+platform::scene::World* WalkWorld = nullptr;
+platform::scene::Clump* CollisionClump = nullptr;
+platform::scene::World* CollisionWorld = nullptr;
+platform::scene::World* SectorWorld = nullptr;
+
+int WalkKeyHeld = 0;
+int TurnKeyHeld = 0;
+float GameClockSeconds = 0.0f;
+
 namespace {
 
 constexpr float kUnset = -1.0f;
@@ -72,14 +82,14 @@ void ResetReverbPair(ReverbPair& pair) {
     pair.bufferCreated = 0;
 }
 
+} // namespace
+
 void ResetStepVolumes(PlayerSound& sound) {
     sound.stepVolumeLeft2D = 0.2f;
     sound.stepVolumeLeft3D = 0.7f;
     sound.stepVolumeRight2D = 0.2f;
     sound.stepVolumeRight3D = 0.7f;
 }
-
-} // namespace
 
 float GetGameWalkSpeed() {
     return std::bit_cast<float>(GameState[kGameWalkSpeed]);

@@ -12,8 +12,10 @@
 
 namespace platform::scene {
 class Atomic;
+class Camera;
 class Clump;
 class Spline;
+class World;
 } // namespace platform::scene
 
 // --- Records ------------------------------------------------------------------------------------
@@ -223,12 +225,29 @@ extern int AmbienceOff;
 extern int FootstepsOn;
 extern int SourceFileSpare;
 
+// The scene objects that the sound code and the rules read; the scene load sets them, and they are
+// null until it does.
+extern platform::scene::Camera* MainCamera;    // the eye and the listener
+extern platform::scene::World* WalkWorld;      // the drawn world; holds the design's speakers
+extern platform::scene::Clump* CollisionClump; // the speaker model; slot 0 holds the remarks
+extern platform::scene::World* CollisionWorld; // walls and floors; material index = floor material
+extern platform::scene::World* SectorWorld;    // sector volumes; material index = sector number
+
+// What the rules read of the keyboard handler and the game frame: the walking-key and
+// turning-key flags (0 or 1), and the clock in seconds that the previous game update stored.
+extern int WalkKeyHeld;
+extern int TurnKeyHeld;
+extern float GameClockSeconds;
+
 // --- Resets -------------------------------------------------------------------------------------
 
 // The scene load's reset of the game state and the tables, in its order: game state and menu,
 // sound sources with the cars' radius, band players, collection order and energy, sectors,
 // band exclusion, reverb pairs, the step volumes of player sound 0.
 void ResetGameTables();
+// The four step volumes of a footstep set as the scene load gives player sound 0: left and right
+// 0.2 for the 2D (wet) and 0.7 for the 3D (dry) voice.
+void ResetStepVolumes(PlayerSound& sound);
 // Clears the first clump and the sight flag of every reverb pair; answers 1.
 int ResetReverbPairs();
 // The values the sound-source reader gives a record before reading it.

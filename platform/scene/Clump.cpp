@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
 namespace platform::scene {
 namespace {
@@ -78,9 +78,9 @@ Sphere Atomic::GetWorldBoundingSphere() const {
         return bounds_;
     }
     Matrix world = frame_->GetWorldMatrix();
-    // The frame may scale; the longest axis bounds the radius.
-    float scale = std::max({Length(world.right), Length(world.up), Length(world.at)});
-    return {TransformPoint(bounds_.center, world), bounds_.radius * scale};
+    // The frame may scale, unequally and along turned axes: the largest stretch bounds the
+    // radius (the longest axis may be shorter).
+    return {TransformPoint(bounds_.center, world), bounds_.radius * LargestStretch(world)};
 }
 
 Clump::Clump() : frame_(new Frame) {
@@ -157,18 +157,24 @@ Clump* Clump::ForAllAtomics(AtomicCallback callback, void* data) {
 
 Clump* Clump::Clone() const {
     auto* copy = new Clump;
-    std::map<const Frame*, Frame*> frames;
-    // Copies the hierarchy below source into target, remembering which frame became which.
-    auto copyFrames = [&frames](const Frame* source, Frame* target, auto& self) -> void {
-        frames[source] = target;
-        target->GetMatrix() = source->GetMatrix();
-        for (const Frame* child : source->GetChildren()) {
-            auto* newChild = new Frame;
-            target->AddChild(newChild);
-            self(child, newChild, self);
+    // Parents come before their children, so each copy finds its parent's copy made.
+    std::vector<std::int32_t> parents;
+    const std::vector<const Frame*> order = Frame::HierarchyOrder(frame_, &parents);
+    std::vector<Frame*> copies(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        copies[i] = i == 0 ? copy->frame_ : new Frame;
+        if (i > 0) {
+            copies[static_cast<std::size_t>(parents[i])]->AddChild(copies[i]);
         }
-    };
-    copyFrames(frame_, copy->frame_, copyFrames);
+        copies[i]->GetMatrix() = order[i]->GetMatrix();
+    }
+    std::unordered_map<const Frame*, Frame*> frames;
+    if (!atomics_.empty()) {
+        frames.reserve(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            frames.emplace(order[i], copies[i]);
+        }
+    }
     for (const auto& atomic : atomics_) {
         auto* a = new Atomic(atomic->geometry_);
         a->flags_ = atomic->flags_;

@@ -7,7 +7,9 @@
 // callback answers null. The distance handed over is, for a line, the hit's parameter along the
 // line (0 at the start, 1 at the end); for a sphere, the distance from the centre to the
 // triangle's nearest point divided by the radius. Atomic triangles are in the atomic's model
-// space; the test's line or sphere is taken into that space through the atomic's frame.
+// space; they are tested where the atomic's frame puts them, so distances are world distances
+// whatever the frame's scale. A triangle without area is tested as its edges, and no distance
+// handed over is ever a NaN.
 // Thread safety: the game core's thread only.
 
 #include "platform/scene/Camera.h"
@@ -53,8 +55,9 @@ Atomic* CollisionAtomicForAllIntersections(Atomic* atomic, Intersection* interse
 World* WorldForAllAtomicIntersections(World* world, Intersection* intersection,
                                       WorldAtomicCallback callback, void* data);
 
-// The exact tests, shared with the benchmarks. Each answers true on contact and its distance
-// as described above.
+// The exact tests, shared with the benchmarks, computed in double. Each answers true on contact
+// and its distance as described above. A line parallel to the face (to within a part in 10^12
+// of the lengths involved) does not hit it; a sphere of negative radius hits nothing.
 bool LineHitsTriangle(const Line& line, Vector3 a, Vector3 b, Vector3 c, float* distance);
 bool SphereHitsTriangle(const Sphere& sphere, Vector3 a, Vector3 b, Vector3 c, float* distance);
 // The unit normal of a triangle (zero for a degenerate one).

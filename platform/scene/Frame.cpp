@@ -17,11 +17,47 @@ void Frame::DestroyHierarchy(Frame* root) {
     if (root == nullptr) {
         return;
     }
-    std::vector<Frame*> children = root->children_;
-    for (Frame* child : children) {
-        DestroyHierarchy(child);
+    if (root->parent_ != nullptr) {
+        root->parent_->RemoveChild(root);
     }
-    delete root;
+    // Every frame below goes too, so nobody needs to be taken out of its parent's list one by
+    // one (which costs the length of that list each time).
+    std::vector<const Frame*> frames = HierarchyOrder(root);
+    for (const Frame* f : frames) {
+        auto* frame = const_cast<Frame*>(f);
+        frame->parent_ = nullptr;
+        frame->children_.clear();
+    }
+    for (const Frame* f : frames) {
+        delete f;
+    }
+}
+
+std::vector<const Frame*> Frame::HierarchyOrder(const Frame* root,
+                                                std::vector<std::int32_t>* parents) {
+    std::vector<const Frame*> order;
+    if (parents != nullptr) {
+        parents->clear();
+    }
+    if (root == nullptr) {
+        return order;
+    }
+    // Each waiting frame with the place of its parent in the order.
+    std::vector<std::pair<const Frame*, std::int32_t>> pending{{root, -1}};
+    while (!pending.empty()) {
+        const auto [frame, parent] = pending.back();
+        pending.pop_back();
+        const auto place = static_cast<std::int32_t>(order.size());
+        order.push_back(frame);
+        if (parents != nullptr) {
+            parents->push_back(parent);
+        }
+        // Last child first onto the stack, so that the first child comes out next.
+        for (auto child = frame->children_.rbegin(); child != frame->children_.rend(); ++child) {
+            pending.emplace_back(*child, place);
+        }
+    }
+    return order;
 }
 
 Matrix Frame::GetWorldMatrix() const {

@@ -4,10 +4,13 @@
 //
 // Ownership: a frame owns nothing but its matrix; children are linked, not owned. Deleting a
 // frame detaches its children and itself; DestroyHierarchy deletes a frame with all below it.
+// Walks over a hierarchy never recurse, so the depth of a hierarchy is bounded by memory only
+// (the stream reader refuses deep ones, see kMaxFrameDepth in Stream.h).
 // Thread safety: the game core's thread only.
 
 #include "platform/scene/Math.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace platform::scene {
@@ -19,8 +22,13 @@ public:
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 
-    // Deletes the frame and every frame below it.
+    // Deletes the frame and every frame below it, in time linear in their number.
     static void DestroyHierarchy(Frame* root);
+    // The frame and every frame below it, each parent before its children and the children of
+    // a frame in their order (depth first). When parents is given, it receives for each frame
+    // the place of its parent in that order (-1 for the root).
+    static std::vector<const Frame*> HierarchyOrder(const Frame* root,
+                                                    std::vector<std::int32_t>* parents = nullptr);
 
     Matrix& GetMatrix() { return matrix_; }
     const Matrix& GetMatrix() const { return matrix_; }

@@ -5,11 +5,13 @@
 #include <SDL.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 
@@ -19,6 +21,9 @@ namespace {
 // Images larger than this are refused: no picture of the game comes near it, and a malformed
 // header must not make the kit allocate gigabytes.
 constexpr std::uint64_t kMaxImagePixels = 2048u * 2048u;
+// Image files larger than this are not read: the largest picture allowed, as an uncompressed
+// 32-bit BMP, takes 16 MiB and a little header.
+constexpr std::size_t kMaxImageFileBytes = 32u << 20;
 
 std::set<std::string>& Formats() {
     static std::set<std::string> formats;
@@ -43,13 +48,39 @@ std::string LowerExtension(const std::string& name) {
     return ext;
 }
 
+// Reads a regular file of at most kMaxImageFileBytes whole. Devices, pipes and folders are
+// refused before anything is read from them (O_NONBLOCK keeps the open of a pipe from waiting
+// for a writer), and nothing here throws.
 bool ReadWholeFile(const std::string& name, std::vector<std::uint8_t>* bytes) {
-    std::ifstream in(platform::system::ResolveFileName(name), std::ios::binary);
-    if (!in) {
+    if (name.find('\0') != std::string::npos) {
         return false;
     }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    const std::string resolved = platform::system::ResolveFileName(name);
+    const int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+              static_cast<std::uint64_t>(info.st_size) <= kMaxImageFileBytes;
+    if (ok) {
+        bytes->resize(static_cast<std::size_t>(info.st_size));
+        std::size_t got = 0;
+        while (got < bytes->size()) {
+            const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        // A file that shrank while it was read is refused rather than decoded in part.
+        ok = got == bytes->size();
+    }
+    close(fd);
+    return ok;
 }
 
 bool DecodeByExtension(const std::string& ext, const std::vector<std::uint8_t>& bytes,
@@ -63,8 +94,8 @@ bool DecodeByExtension(const std::string& ext, const std::vector<std::uint8_t>& 
     return false;
 }
 
-// The image path's folders in order, then the name as it stands.
-std::vector<std::string> Candidates(const std::string& file) {
+// The image path's folders in order.
+std::vector<std::string> ImageFolders() {
     std::vector<std::string> out;
     const std::string& path = ImagePath();
     std::size_t start = 0;
@@ -74,12 +105,45 @@ std::vector<std::string> Candidates(const std::string& file) {
             end = path.size();
         }
         if (end > start) {
-            out.push_back(path.substr(start, end - start) + file);
+            out.push_back(path.substr(start, end - start));
         }
         start = end + 1;
     }
-    out.push_back(file);
     return out;
+}
+
+// The file names that may hold the image: the name itself when its extension has a reader,
+// otherwise the name with each registered extension; each with the extension's reader.
+std::vector<std::pair<std::string, std::string>> ImageFiles(const std::string& name) {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string ext = LowerExtension(name);
+    if (!ext.empty()) {
+        if (Formats().count(ext) != 0) {
+            files.emplace_back(name, ext);
+        }
+        return files;
+    }
+    for (const std::string& format : Formats()) {
+        files.emplace_back(name + "." + format, format);
+    }
+    return files;
+}
+
+// The first of the candidate files (folder + file) that reads and decodes.
+Image* ReadFirstImage(const std::vector<std::string>& folders, const std::string& name) {
+    std::vector<std::uint8_t> bytes;
+    for (const auto& [file, format] : ImageFiles(name)) {
+        for (const std::string& folder : folders) {
+            if (!ReadWholeFile(folder + file, &bytes)) {
+                continue;
+            }
+            auto image = std::make_unique<Image>();
+            if (DecodeByExtension(format, bytes, image.get())) {
+                return image.release();
+            }
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -209,31 +273,24 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t sizeBytes, Image* out) {
 }
 
 Image* ReadImage(const std::string& name) {
-    std::vector<std::pair<std::string, std::string>> files; // file name, extension
-    std::string ext = LowerExtension(name);
-    if (!ext.empty()) {
-        if (Formats().count(ext) == 0) {
-            return nullptr;
-        }
-        files.emplace_back(name, ext);
-    } else {
-        for (const std::string& format : Formats()) {
-            files.emplace_back(name + "." + format, format);
-        }
+    if (name.empty() || name.find('\0') != std::string::npos) {
+        return nullptr;
     }
-    std::vector<std::uint8_t> bytes;
-    for (const auto& [file, format] : files) {
-        for (const std::string& candidate : Candidates(file)) {
-            if (!ReadWholeFile(candidate, &bytes)) {
-                continue;
-            }
-            auto image = std::make_unique<Image>();
-            if (DecodeByExtension(format, bytes, image.get())) {
-                return image.release();
-            }
-        }
+    std::vector<std::string> folders = ImageFolders();
+    folders.emplace_back();
+    return ReadFirstImage(folders, name);
+}
+
+bool IsImageName(const std::string& name) {
+    return !name.empty() && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+Image* ReadNamedImage(const std::string& name) {
+    if (!IsImageName(name)) {
+        return nullptr;
     }
-    return nullptr;
+    return ReadFirstImage(ImageFolders(), name);
 }
 
 } // namespace platform::scene

@@ -1,5 +1,6 @@
 #include "platform/scene/Math.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -57,6 +58,41 @@ bool Invert(const Matrix& m, Matrix* out) {
     inv.pos = -TransformVector(m.pos, inv);
     *out = inv;
     return true;
+}
+
+float LargestStretch(const Matrix& m) {
+    // The largest eigenvalue of G = A^T A, A the matrix with columns right, up, at, by the
+    // closed form for symmetric 3 x 3 matrices; its square root is the largest stretch.
+    const double a[3][3] = {
+        {m.right.x, m.up.x, m.at.x}, {m.right.y, m.up.y, m.at.y}, {m.right.z, m.up.z, m.at.z}};
+    double g[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            g[i][j] = a[0][i] * a[0][j] + a[1][i] * a[1][j] + a[2][i] * a[2][j];
+        }
+    }
+    double off = g[0][1] * g[0][1] + g[0][2] * g[0][2] + g[1][2] * g[1][2];
+    double largest = 0.0;
+    if (off == 0.0) {
+        largest = std::max({g[0][0], g[1][1], g[2][2]});
+    } else {
+        double q = (g[0][0] + g[1][1] + g[2][2]) / 3.0;
+        double p2 = (g[0][0] - q) * (g[0][0] - q) + (g[1][1] - q) * (g[1][1] - q) +
+                    (g[2][2] - q) * (g[2][2] - q) + 2.0 * off;
+        double p = std::sqrt(p2 / 6.0);
+        double b[3][3];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                b[i][j] = (g[i][j] - (i == j ? q : 0.0)) / p;
+            }
+        }
+        double det = b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1]) -
+                     b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0]) +
+                     b[0][2] * (b[1][0] * b[2][1] - b[1][1] * b[2][0]);
+        double phi = std::acos(std::clamp(det / 2.0, -1.0, 1.0)) / 3.0;
+        largest = q + 2.0 * p * std::cos(phi);
+    }
+    return static_cast<float>(std::sqrt(std::max(largest, 0.0)));
 }
 
 Matrix RotationMatrix(Vector3 axis, float degrees) {

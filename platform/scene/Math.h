@@ -76,6 +76,9 @@ Vector3 TransformVector(Vector3 v, const Matrix& m);
 Matrix Multiply(const Matrix& a, const Matrix& b);
 // The inverse of an affine matrix; false when its axes are degenerate (then *out is unchanged).
 bool Invert(const Matrix& m, Matrix* out);
+// How much the matrix lengthens a direction at most (the largest singular value of its axes),
+// so that a sphere of radius r maps into one of radius r times this; computed in double.
+float LargestStretch(const Matrix& m);
 // The rotation by degrees about axis (normalised here), right-handed.
 Matrix RotationMatrix(Vector3 axis, float degrees);
 void RotateMatrix(Matrix* m, Vector3 axis, float degrees, CombineOp op);

@@ -3,6 +3,10 @@
 #include "platform/scene/ByteCodec.h"
 #include "platform/system/Paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -42,10 +46,27 @@ bool ByteReader::Chunk(std::uint32_t type, ByteReader* body) {
 } // namespace detail
 
 Stream* Stream::OpenFile(const std::string& name, StreamAccess access) {
-    const char* mode = access == StreamAccess::Read    ? "rb"
-                       : access == StreamAccess::Write ? "wb"
-                                                       : "ab";
-    std::FILE* file = std::fopen(platform::system::ResolveFileName(name).c_str(), mode);
+    if (name.find('\0') != std::string::npos) {
+        return nullptr;
+    }
+    const std::string resolved = platform::system::ResolveFileName(name);
+    std::FILE* file = nullptr;
+    if (access == StreamAccess::Read) {
+        // Only a regular file is read: a folder, a device or a pipe is refused before anything
+        // is read from it (O_NONBLOCK keeps the open of a pipe from waiting for a writer).
+        const int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        struct stat info;
+        if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            close(fd);
+            return nullptr;
+        }
+        file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+        if (file == nullptr && fd >= 0) {
+            close(fd);
+        }
+    } else {
+        file = std::fopen(resolved.c_str(), access == StreamAccess::Write ? "wb" : "ab");
+    }
     if (file == nullptr) {
         return nullptr;
     }

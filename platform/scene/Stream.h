@@ -29,7 +29,7 @@ enum class StreamAccess { Read, Write, Append };
 class Stream {
 public:
     // A file, its name resolved as file names are (platform/system/Paths.h); null when it cannot be
-    // opened.
+    // opened, and for reading when it is not a regular file.
     static Stream* OpenFile(const std::string& name, StreamAccess access);
     // Reading from bytes that the caller keeps alive while the stream is open.
     static Stream* OpenMemory(const void* data, std::size_t sizeBytes);
@@ -85,6 +85,9 @@ constexpr std::uint32_t kStreamVersion = 0x0100;
 constexpr std::size_t kChunkHeaderBytes = 12;
 // Chunk bodies larger than this are refused (no scene of the game comes near it).
 constexpr std::uint32_t kMaxChunkBytes = 256u << 20;
+// Clumps whose frames hang deeper than this below the clump's own frame are refused: a model's
+// hierarchy is a few levels deep, and every world matrix costs a walk up to the root.
+constexpr std::uint32_t kMaxFrameDepth = 256;
 
 // ---- Reading and writing the kit's objects --------------------------------------------------
 // The readers expect the stream at the body of their chunk (after FindChunk) and consume it;

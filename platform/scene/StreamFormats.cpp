@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 namespace platform::scene {
 namespace {
@@ -262,6 +263,8 @@ bool ReadFrames(ByteReader list, std::uint32_t frameCount, Clump* clump,
     if (frameCount == 0 || !list.Chunk(kChunkStruct, &s) || !s.Has(frameCount, 52)) {
         return false;
     }
+    std::vector<std::uint32_t> depths;
+    depths.reserve(frameCount);
     for (std::uint32_t i = 0; i < frameCount; ++i) {
         Matrix m;
         m.right = s.Vec3();
@@ -270,6 +273,10 @@ bool ReadFrames(ByteReader list, std::uint32_t frameCount, Clump* clump,
         m.pos = s.Vec3();
         std::int32_t parent = s.I32();
         if (i == 0 ? parent != -1 : (parent < 0 || static_cast<std::uint32_t>(parent) >= i)) {
+            return false;
+        }
+        depths.push_back(i == 0 ? 0 : depths[static_cast<std::size_t>(parent)] + 1);
+        if (depths.back() > kMaxFrameDepth) {
             return false;
         }
         Frame* frame = i == 0 ? clump->GetFrame() : new Frame;
@@ -432,21 +439,19 @@ Clump* ReadClump(Stream* stream, std::uint32_t sizeBytes) {
 
 bool WriteClump(const Clump& clump, Stream* stream) {
     // Frames in hierarchy order, so that every parent comes before its children.
-    std::vector<const Frame*> frames;
-    auto collect = [&frames](const Frame* f, auto& self) -> void {
-        frames.push_back(f);
-        for (const Frame* child : f->GetChildren()) {
-            self(child, self);
-        }
-    };
-    collect(clump.GetFrame(), collect);
-    auto indexOf = [&frames](const Frame* f) -> std::int32_t {
+    std::vector<std::int32_t> parents;
+    const std::vector<const Frame*> frames = Frame::HierarchyOrder(clump.GetFrame(), &parents);
+    // The places of the frames, for the atomics that name theirs.
+    std::unordered_map<const Frame*, std::int32_t> indexes;
+    if (!clump.GetAtomics().empty()) {
+        indexes.reserve(frames.size());
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            if (frames[i] == f) {
-                return static_cast<std::int32_t>(i);
-            }
+            indexes.emplace(frames[i], static_cast<std::int32_t>(i));
         }
-        return 0;
+    }
+    auto indexOf = [&indexes](const Frame* f) -> std::int32_t {
+        auto it = indexes.find(f);
+        return it != indexes.end() ? it->second : 0;
     };
     ByteWriter body;
     ByteWriter s;
@@ -454,13 +459,13 @@ bool WriteClump(const Clump& clump, Stream* stream) {
     s.U32(static_cast<std::uint32_t>(frames.size()));
     body.Chunk(kChunkStruct, s.bytes);
     ByteWriter list;
-    for (const Frame* f : frames) {
-        const Matrix& m = f->GetMatrix();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Matrix& m = frames[i]->GetMatrix();
         list.Vec3(m.right);
         list.Vec3(m.up);
         list.Vec3(m.at);
         list.Vec3(m.pos);
-        list.I32(f == frames[0] ? -1 : indexOf(f->GetParent()));
+        list.I32(parents[i]);
     }
     ByteWriter listBody;
     listBody.Chunk(kChunkStruct, list.bytes);

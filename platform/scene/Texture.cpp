@@ -74,12 +74,12 @@ Texture* ReadTexture(const std::string& name, const std::string& maskName) {
             return found;
         }
     }
-    std::unique_ptr<Image> image(ReadImage(name));
+    std::unique_ptr<Image> image(ReadNamedImage(name));
     if (!image) {
         return nullptr;
     }
     if (!maskName.empty()) {
-        std::unique_ptr<Image> mask(ReadImage(maskName));
+        std::unique_ptr<Image> mask(ReadNamedImage(maskName));
         if (mask && mask->width == image->width && mask->height == image->height) {
             for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
                 image->pixels[i + 3] = mask->pixels[i];

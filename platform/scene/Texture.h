@@ -35,10 +35,17 @@ void UnregisterImageFormats();
 // resolved as file names are (platform/system/Paths.h).
 void SetImagePath(const std::string& path);
 const std::string& GetImagePath();
-// Reads the image file: the name as given first, then in each folder of the image path. A name
-// without an extension gets each registered extension in turn. Null when nothing readable is
-// found; a malformed file is refused, never half read.
+// Reads the image file at a path of the caller's own (the tools' descriptions): each folder of
+// the image path followed by the path, then the path as given. A name without an extension
+// gets each registered extension in turn. Only regular files of at most 32 MiB are read. Null
+// when nothing readable is found; a malformed file is refused, never half read.
 Image* ReadImage(const std::string& name);
+// True when the name is an image name and not a path: not empty, and no NUL, no "/" or "\"
+// and no ".." in it. Names read from scene files (texture names) must be image names.
+bool IsImageName(const std::string& name);
+// Reads the image of that name from the folders of the image path only, as ReadImage reads its
+// files; null for a name that is not an image name, and for an empty image path.
+Image* ReadNamedImage(const std::string& name);
 // Decoders, used by ReadImage and exposed for the fuzzers: false on any malformed input.
 bool DecodePng(const std::uint8_t* data, std::size_t sizeBytes, Image* out);
 bool DecodeBmp(const std::uint8_t* data, std::size_t sizeBytes, Image* out);
@@ -146,8 +153,9 @@ private:
     Texture* texture_ = nullptr;
 };
 
-// Reads a texture by name: the current dictionary first, then an image file through ReadImage
-// (the mask, when named, becomes the alpha channel: its red channel). Null when not found.
+// Reads a texture by name: the current dictionary first, then an image file through
+// ReadNamedImage, so that a name read from a file reaches nothing outside the image path (the
+// mask, when named, becomes the alpha channel: its red channel). Null when not found.
 Texture* ReadTexture(const std::string& name, const std::string& maskName);
 
 // ---- Texture dictionaries -------------------------------------------------------------------

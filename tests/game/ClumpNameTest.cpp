@@ -58,20 +58,24 @@ std::vector<std::uint8_t> NameChunk(const std::vector<std::uint8_t>& bytes) {
     return {};
 }
 
-// Runs first in file order: nothing is registered yet in a fresh test program.
-TEST(ClumpNameTest, NoNameBeforeRegistration) {
-    if (ClumpNameOffset > 0) {
-        GTEST_SKIP() << "registered by an earlier test in this process";
-    }
-    ps::Clump early;
-    EXPECT_EQ(GetClumpName(&early), nullptr);
-    EXPECT_EQ(SetClumpName(&early, "speaker"), nullptr);
-    EXPECT_EQ(GetClumpName(&early), nullptr);
-    EXPECT_EQ(GetClumpNameSize(&early, 0, 0), 0);
+// Made when the program starts, before any test can register the extension.
+ps::Clump gMadeBeforeRegistration;
+
+TEST(ClumpNameTest, NoNameWithoutTheRegistrationOrForAClumpMadeBeforeIt) {
+    // As before the registration: no offset.
+    const int offset = ClumpNameOffset;
+    ClumpNameOffset = -1;
+    ps::Clump clump;
+    EXPECT_EQ(GetClumpName(&clump), nullptr);
+    EXPECT_EQ(SetClumpName(&clump, "speaker"), nullptr);
+    EXPECT_EQ(GetClumpName(&clump), nullptr);
+    EXPECT_EQ(GetClumpNameSize(&clump, 0, 0), 0);
+    ClumpNameOffset = offset;
 
     Registered();
-    EXPECT_EQ(GetClumpName(&early), nullptr) << "made before the registration";
-    EXPECT_EQ(SetClumpName(&early, "speaker"), nullptr);
+    EXPECT_EQ(GetClumpName(&gMadeBeforeRegistration), nullptr) << "made before the registration";
+    EXPECT_EQ(SetClumpName(&gMadeBeforeRegistration, "speaker"), nullptr);
+    EXPECT_EQ(GetClumpName(&gMadeBeforeRegistration), nullptr);
 }
 
 TEST(ClumpNameTest, RegistrationAnswersAnOffsetAboveZeroOnce) {

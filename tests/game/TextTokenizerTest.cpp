@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -146,12 +147,24 @@ TEST_F(TokenizerFile, SecondOpenFailsAndKeepsTheFirstFile) {
     EXPECT_STREQ(line, "kept");
 }
 
-TEST_F(TokenizerFile, ClosingTwiceIsHarmless) {
-    Open("a\n");
+TEST_F(TokenizerFile, ReadsAfterACloseAnswerTheEndAndClosingTwiceIsHarmless) {
+    Open("first\nsecond\nthird\n");
+    char line[16];
+    ASSERT_EQ(tokenizer.ReadLine(line), 1);
     tokenizer.Close();
+    for (int i = 0; i < 2; ++i) {
+        std::strcpy(line, "stale");
+        EXPECT_EQ(tokenizer.ReadLine(line), -1);
+        EXPECT_STREQ(line, "");
+        EXPECT_EQ(tokenizer.ReadWord(line), -1);
+    }
     tokenizer.Close();
     tokenizer.CloseFile();
-    // The destructor closes a third time.
+    // Closed, the tokenizer opens a file again (its line counter goes on from where it was);
+    // the destructor closes it.
+    ASSERT_TRUE(tokenizer.Open(path.c_str()));
+    EXPECT_EQ(tokenizer.ReadLine(line), 2);
+    EXPECT_STREQ(line, "first");
 }
 
 } // namespace

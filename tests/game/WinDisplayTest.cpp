@@ -5,7 +5,7 @@
 
 #include "platform/system/Clock.h"
 #include "tests/game/GameFixture.h"
-#include "tests/platform/scene/XvfbDisplay.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -44,6 +44,7 @@ class WinDisplayTest : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
+        ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
         // The real SDL backend on the private display.
         platform::window::SetBackend(nullptr);
         PlayTheGameForWinMain(320, 240);
@@ -76,7 +77,6 @@ protected:
         EXPECT_EQ(WinMain(nullptr, nullptr, "", platform::window::kShowNormal), 0);
     }
 
-    scenetest::XvfbDisplay display;
     pid_t xdotool = -1;
     std::uint32_t started = 0;
 };
@@ -93,7 +93,6 @@ std::vector<std::string> OnTheWindow(std::vector<std::string> then) {
 }
 
 TEST_F(WinDisplayTest, KeyPressesReachTheKeyboardHandlerAsKeyCodes) {
-    ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
     const std::vector<int> wanted = {'a', KeyEsc, KeyUp, KeyPadEnter, KeyF1, KeyEnter, ' ', '1'};
     RunWith(OnTheWindow({"key", "--delay", "30", "a", "Escape", "Up", "KP_Enter", "F1", "Return",
                          "space", "1"}),
@@ -114,7 +113,6 @@ TEST_F(WinDisplayTest, KeyPressesReachTheKeyboardHandlerAsKeyCodes) {
 }
 
 TEST_F(WinDisplayTest, AKeyHeldLongerThanTheRepeatDelayGivesOneDownAndOneUp) {
-    ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
     RunWith(OnTheWindow({"keydown", "x", "sleep", "1.2", "keyup", "x"}),
             [this] { return !game.keyEvents.empty() && game.keyEvents.back() == AppKeyUp; });
     EXPECT_THAT(game.keyEvents, ElementsAre(AppKeyDown, AppKeyUp));
@@ -123,7 +121,6 @@ TEST_F(WinDisplayTest, AKeyHeldLongerThanTheRepeatDelayGivesOneDownAndOneUp) {
 }
 
 TEST_F(WinDisplayTest, AMouseDragArrivesAsButtonMoveAndRelease) {
-    ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
     RunWith(
         OnTheWindow({"mousemove", "--window", "%1",    "50",  "40",        "sleep",    "0.2",
                      "mousedown", "1",        "sleep", "0.2", "mousemove", "--window", "%1",

@@ -20,7 +20,9 @@ TEST(DumpTest, InsertionsFormatAndChain) {
               (std::vector<std::string>{"path", "42", "-7", "1.500000", "TRUE", "FALSE", "x"}));
 }
 
-TEST(DumpTest, GlobalStreamDiscardsAndKeepsLevel) {
+// The global stream writes nowhere, so nothing can be seen of the insertions; this only lets the
+// sanitizers watch them.
+TEST(DumpTest, GlobalStreamDiscardsInsertions_SanitizerCheck) {
     gDump.SetLevel(3);
     gDump << "UMV/hrtf/header.dat"
           << "\n"

@@ -1,5 +1,6 @@
-// Sphere tests against a world of about 200,000 triangles: through the world's index, and
-// against every triangle in turn, in one run so that the two can be compared.
+// Sphere and line tests against a world of about 200,000 triangles: through the world's index,
+// and against every triangle in turn, in one run so that the two can be compared; and the
+// sphere test against a turned, unequally scaled atomic of a few thousand triangles.
 
 #include "platform/scene/Collision.h"
 
@@ -98,6 +99,76 @@ void BM_SphereAgainstEveryTriangle(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(world.NumTriangles());
 }
 BENCHMARK(BM_SphereAgainstEveryTriangle);
+
+// Lines of sight from eye height to a random point on the terrain some 20 units away.
+void BM_LineThroughIndex(benchmark::State& state) {
+    ps::World& world = Terrain();
+    auto spheres = Spheres();
+    world.IndexNodes();
+    std::size_t next = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        const ps::Sphere& from = spheres[next++ % spheres.size()];
+        const ps::Sphere& to = spheres[(next * 7) % spheres.size()];
+        ps::Intersection test;
+        test.type = ps::IntersectionType::Line;
+        ps::Vector3 end = to.center - from.center;
+        float length = ps::Length(end);
+        test.line = {from.center + ps::Vector3{0, 1.5f, 0},
+                     from.center + end * (length > 0.0f ? 20.0f / length : 0.0f)};
+        ps::CollisionWorldForAllIntersections(&world, &test, CountHit, &hits);
+    }
+    benchmark::DoNotOptimize(hits);
+}
+BENCHMARK(BM_LineThroughIndex);
+
+ps::CollisionTriangle* CountAtomicHit(ps::Intersection*, ps::CollisionTriangle* t, float,
+                                      void* data) {
+    ++*static_cast<int*>(data);
+    return t;
+}
+
+// A car-sized model of 24 x 24 quads on each of its six faces, turned and stretched by its
+// frame, met by player-sized spheres near its surface.
+void BM_SphereAgainstAtomic(benchmark::State& state) {
+    scenebuilder::SceneBuilder builder;
+    std::string error;
+    builder.Parse("clump\n", &error);
+    constexpr int kCells = 24;
+    for (int i = 0; i < kCells; ++i) {
+        for (int j = 0; j < kCells; ++j) {
+            float x0 = -2.0f + 4.0f * static_cast<float>(i) / kCells;
+            float z0 = -2.0f + 4.0f * static_cast<float>(j) / kCells;
+            float step = 4.0f / kCells;
+            builder.AddBox({x0, -1.0f, z0}, {x0 + step, 1.0f, z0 + step}, 0, true);
+        }
+    }
+    std::unique_ptr<ps::Clump> clump(builder.MakeClump());
+    ps::Frame* frame = clump->GetFrame();
+    frame->Rotate({0, 1, 0}, 30.0f, ps::CombineOp::Replace);
+    ps::Matrix stretch;
+    stretch.right = {2.0f, 0.0f, 0.0f};
+    stretch.up = {0.0f, 0.5f, 0.0f};
+    frame->Transform(stretch, ps::CombineOp::Postcombine);
+    ps::Atomic* atomic = clump->GetAtomics()[0].get();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(-5.0f, 5.0f);
+    std::vector<ps::Sphere> spheres(256);
+    for (ps::Sphere& s : spheres) {
+        s = {{coordinate(random), coordinate(random) * 0.2f, coordinate(random)}, 0.75f};
+    }
+    std::size_t next = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        ps::Intersection test;
+        test.type = ps::IntersectionType::Sphere;
+        test.sphere = spheres[next++ % spheres.size()];
+        ps::CollisionAtomicForAllIntersections(atomic, &test, CountAtomicHit, &hits);
+    }
+    benchmark::DoNotOptimize(hits);
+    state.counters["triangles"] = static_cast<double>(atomic->GetGeometry()->triangles.size());
+}
+BENCHMARK(BM_SphereAgainstAtomic);
 
 } // namespace
 

@@ -1,9 +1,11 @@
 #include "platform/scene/Clump.h"
+#include "platform/scene/Stream.h"
 #include "platform/scene/World.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -32,9 +34,12 @@ std::shared_ptr<ps::Geometry> Triangle(float x) {
     return g;
 }
 
+// The registry lives for the whole program: each test registers under ids of its own, once, so
+// that the tests hold in any order and when repeated in one process.
 TEST(ClumpPluginTest, ExtensionsGetDistinctOffsetsAndRunTheirCallbacks) {
-    int first = ps::RegisterClumpPlugin(4, 0x7001, CountingConstructor, CountingDestructor);
-    int second = ps::RegisterClumpPlugin(40, 0x7002, nullptr, nullptr);
+    static const int first =
+        ps::RegisterClumpPlugin(4, 0x7001, CountingConstructor, CountingDestructor);
+    static const int second = ps::RegisterClumpPlugin(40, 0x7002, nullptr, nullptr);
     ASSERT_GT(first, 0);
     ASSERT_GT(second, first + 3) << "the second extension must not overlap the first";
     EXPECT_EQ(ps::RegisterClumpPlugin(4, 0x7001, nullptr, nullptr), -1) << "id taken";
@@ -63,28 +68,32 @@ TEST(ClumpPluginTest, ExtensionsGetDistinctOffsetsAndRunTheirCallbacks) {
     EXPECT_EQ(gDestructed, destructed + 2);
 }
 
-int gLateConstructed = 0;
-int gLateDestructed = 0;
+// Constructor and destructor calls by the extension's offset.
+std::map<int, int> gLateConstructed;
+std::map<int, int> gLateDestructed;
 
 TEST(ClumpPluginTest, ClumpsMadeBeforeARegistrationCarryNoDataForIt) {
-    auto construct = [](ps::Clump* clump, int, int) {
-        ++gLateConstructed;
+    auto construct = [](ps::Clump* clump, int offset, int) {
+        ++gLateConstructed[offset];
         return clump;
     };
-    auto destruct = [](ps::Clump* clump, int, int) {
-        ++gLateDestructed;
+    auto destruct = [](ps::Clump* clump, int offset, int) {
+        ++gLateDestructed[offset];
         return clump;
     };
+    // A new id on every run, so that the registration always comes after the first clump.
+    static std::uint32_t nextId = 0x7101;
+    int offset = -1;
     {
         ps::Clump before;
-        int offset = ps::RegisterClumpPlugin(8, 0x7101, construct, destruct);
+        offset = ps::RegisterClumpPlugin(8, nextId++, construct, destruct);
         ASSERT_GT(offset, 0);
         EXPECT_EQ(before.PluginData(offset), nullptr);
         ps::Clump after;
         EXPECT_NE(after.PluginData(offset), nullptr);
     }
-    EXPECT_EQ(gLateConstructed, 1) << "no constructor for a clump that has no room";
-    EXPECT_EQ(gLateDestructed, 1);
+    EXPECT_EQ(gLateConstructed[offset], 1) << "no constructor for a clump that has no room";
+    EXPECT_EQ(gLateDestructed[offset], 1);
 }
 
 TEST(ClumpTest, CloneCopiesFramesAndSharesGeometry) {
@@ -113,6 +122,72 @@ TEST(ClumpTest, CloneCopiesFramesAndSharesGeometry) {
     // Moving the clone leaves the original where it was.
     clone->GetFrame()->Translate({1, 0, 0}, ps::CombineOp::Postcombine);
     EXPECT_FLOAT_EQ(a->GetFrame()->GetWorldMatrix().pos.x, 5.0f);
+}
+
+// How many frames deep the hierarchy runs below frame, following first children.
+std::size_t FirstChildDepth(const ps::Frame* frame) {
+    std::size_t depth = 0;
+    for (; !frame->GetChildren().empty(); frame = frame->GetChildren()[0]) {
+        ++depth;
+    }
+    return depth;
+}
+
+// A chain far deeper than a call stack holds, with an atomic at its end, goes through every
+// walk of a hierarchy: clone, write, world matrix, delete.
+TEST(ClumpTest, AChainDeeperThanTheStackIsClonedWrittenAndDeleted) {
+    constexpr std::size_t kDepth = 300000;
+    auto clump = std::make_unique<ps::Clump>();
+    ps::Frame* end = clump->GetFrame();
+    for (std::size_t i = 0; i < kDepth; ++i) {
+        auto* next = new ps::Frame;
+        next->Translate({0, 0, 1}, ps::CombineOp::Replace);
+        end->AddChild(next);
+        end = next;
+    }
+    auto* atomic = new ps::Atomic(Triangle(0));
+    atomic->SetFrame(end);
+    clump->AddAtomic(atomic);
+
+    std::unique_ptr<ps::Clump> clone(clump->Clone());
+    EXPECT_EQ(FirstChildDepth(clone->GetFrame()), kDepth);
+    ASSERT_EQ(clone->GetAtomics().size(), 1u);
+    EXPECT_EQ(clone->GetAtomics()[0]->GetFrame()->GetWorldMatrix().pos.z,
+              static_cast<float>(kDepth));
+    EXPECT_EQ(ps::Frame::HierarchyOrder(clone->GetFrame()).size(), kDepth + 1);
+
+    std::vector<std::uint8_t> bytes;
+    ps::Stream* out = ps::Stream::OpenMemoryWrite(&bytes);
+    EXPECT_TRUE(ps::WriteClump(*clump, out));
+    ps::Stream::Close(out);
+    EXPECT_GT(bytes.size(), kDepth * 52);
+    ps::Stream* in = ps::Stream::OpenMemory(bytes.data(), bytes.size());
+    EXPECT_EQ(ps::ReadClumpFromStream(in), nullptr) << "deeper than the reader takes";
+    ps::Stream::Close(in);
+    clump.reset();
+    clone.reset();
+}
+
+TEST(FrameTest, HierarchyOrderPutsParentsFirstAndKeepsTheChildrensOrder) {
+    // root -> a -> (a1, a2), root -> b
+    ps::Frame root;
+    auto* a = new ps::Frame;
+    auto* a1 = new ps::Frame;
+    auto* a2 = new ps::Frame;
+    auto* b = new ps::Frame;
+    root.AddChild(a);
+    root.AddChild(b);
+    a->AddChild(a1);
+    a->AddChild(a2);
+    std::vector<std::int32_t> parents;
+    EXPECT_EQ(ps::Frame::HierarchyOrder(&root, &parents),
+              (std::vector<const ps::Frame*>{&root, a, a1, a2, b}));
+    EXPECT_EQ(parents, (std::vector<std::int32_t>{-1, 0, 1, 1, 0}));
+    // Destroying a part of the hierarchy takes it out of its parent.
+    ps::Frame::DestroyHierarchy(a);
+    EXPECT_EQ(ps::Frame::HierarchyOrder(&root), (std::vector<const ps::Frame*>{&root, b}));
+    EXPECT_TRUE(ps::Frame::HierarchyOrder(nullptr).empty());
+    delete b;
 }
 
 TEST(ClumpTest, ForAllAtomicsStopsWhenTheCallbackAnswersNull) {

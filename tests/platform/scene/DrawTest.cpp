@@ -8,7 +8,7 @@
 #include "platform/scene/Texture.h"
 #include "platform/scene/World.h"
 
-#include "tests/platform/scene/XvfbDisplay.h"
+#include "tests/support/XvfbDisplay.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
 #include <GL/gl.h>
@@ -52,14 +52,8 @@ Pixel ReadPixel(int x, int y) {
 // 1 to 20 units: the game's scene in miniature.
 class DrawTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { display = new scenetest::XvfbDisplay; }
-    static void TearDownTestSuite() {
-        delete display;
-        display = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(display->Ready()) << "Xvfb did not start";
+        ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window = SDL_CreateWindow("draw", 0, 0, 640, 480, SDL_WINDOW_OPENGL);
         ASSERT_NE(window, nullptr) << SDL_GetError();
@@ -165,7 +159,6 @@ protected:
         ASSERT_TRUE(ps::RenderWorld(world.get()));
     }
 
-    static scenetest::XvfbDisplay* display;
     SDL_Window* window = nullptr;
     fs::path folder;
     std::unique_ptr<ps::World> world;
@@ -174,7 +167,6 @@ protected:
     std::unique_ptr<ps::Raster> parent, raster, zParent, zRaster;
     ps::Camera camera;
 };
-scenetest::XvfbDisplay* DrawTest::display = nullptr;
 
 TEST_F(DrawTest, TexturedWorldWithFogAndABoxOnTheLeft) {
     DrawScene();

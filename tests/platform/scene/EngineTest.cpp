@@ -1,6 +1,6 @@
 #include "platform/scene/Engine.h"
 
-#include "tests/platform/scene/XvfbDisplay.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -118,14 +118,9 @@ TEST_F(EngineTest, InjectedFailureDoesNothingAndLaterRetrySucceeds) {
 
 class EngineWindowTest : public EngineTest {
 protected:
-    static void SetUpTestSuite() { display = new scenetest::XvfbDisplay; }
-    static void TearDownTestSuite() {
-        delete display;
-        display = nullptr;
-    }
     void SetUp() override {
         EngineTest::SetUp();
-        ASSERT_TRUE(display->Ready()) << "Xvfb did not start";
+        ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     }
     void TearDown() override {
@@ -139,10 +134,8 @@ protected:
         window = SDL_CreateWindow("scene", 0, 0, 640, 480, flags);
         return window;
     }
-    static scenetest::XvfbDisplay* display;
     SDL_Window* window = nullptr;
 };
-scenetest::XvfbDisplay* EngineWindowTest::display = nullptr;
 
 TEST_F(EngineWindowTest, OpensOnAnOpenGLWindowAndMakesAContext) {
     ASSERT_NE(MakeWindow(SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN), nullptr) << SDL_GetError();

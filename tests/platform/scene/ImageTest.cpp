@@ -1,4 +1,6 @@
+#include "platform/scene/Stream.h"
 #include "platform/scene/Texture.h"
+#include "platform/scene/World.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ps = platform::scene;
@@ -106,6 +109,76 @@ TEST_F(ImageTest, TextureTakesItsAlphaFromTheMask) {
     EXPECT_EQ(texture->GetRaster()->GetType(), ps::RasterType::Texture);
     ps::DestroyTexture(texture);
     EXPECT_EQ(ps::ReadTexture("absent", ""), nullptr);
+}
+
+// The texture a world's material finds when the world is read back from a stream: the name
+// travels as a file holds it, NUL bytes included.
+ps::Texture* TextureFoundFor(const std::string& textureName) {
+    ps::World world;
+    world.materials.resize(1);
+    world.materials[0].textureName = textureName;
+    std::vector<std::uint8_t> bytes;
+    ps::Stream* out = ps::Stream::OpenMemoryWrite(&bytes);
+    EXPECT_TRUE(ps::WriteWorld(world, out));
+    ps::Stream::Close(out);
+    ps::Stream* in = ps::Stream::OpenMemory(bytes.data(), bytes.size());
+    std::unique_ptr<ps::World> back(ps::ReadWorldFromStream(in));
+    ps::Stream::Close(in);
+    if (!back) {
+        ADD_FAILURE() << "the world itself was refused";
+        return nullptr;
+    }
+    return back->materials[0].texture.get();
+}
+
+// Pictures outside the image path, and files in it that are no pictures to read: a folder, a
+// pipe without writer, a file beyond the size limit.
+class HostileImageTest : public ImageTest {
+protected:
+    void SetUp() override {
+        ImageTest::SetUp();
+        fs::copy_file(folder / "Pictures" / "Grass.png", folder / "outside.png");
+        fs::create_directories(folder / "Pictures" / "dir.png");
+        ASSERT_EQ(mkfifo((folder / "Pictures" / "pipe.png").c_str(), 0600), 0);
+        std::ofstream(folder / "Pictures" / "huge.bmp") << "BM";
+        fs::resize_file(folder / "Pictures" / "huge.bmp", 40u << 20);
+    }
+};
+
+TEST_F(HostileImageTest, TextureNamesAreNamesInsideTheImagePath) {
+    const std::string outside = (folder / "outside.png").string();
+    struct {
+        std::string name;
+        bool found;
+    } cases[] = {
+        {"grass.png", true},
+        {"stone", true},
+        {std::string("/\0.png", 6), false},
+        {std::string("/dev/zero\0.png", 14), false},
+        {std::string("grass.png\0.bmp", 15), false},
+        {"../outside.png", false},
+        {"..\\outside.png", false},
+        {outside, false},
+        {"dir.png", false},
+        {"pipe.png", false},
+        {"huge.bmp", false},
+        {"..", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextureFoundFor(c.name) != nullptr, c.found) << c.name;
+    }
+    // With no image path a name is looked up nowhere.
+    ps::SetImagePath("");
+    EXPECT_EQ(TextureFoundFor("outside.png"), nullptr);
+}
+
+TEST_F(HostileImageTest, ImageFilesAreRegularFilesWithinTheSizeLimit) {
+    EXPECT_NE(std::unique_ptr<ps::Image>(ps::ReadImage((folder / "outside.png").string())), nullptr)
+        << "a path of the caller's own is read";
+    for (const char* name : {"dir.png", "pipe.png", "huge.bmp"}) {
+        EXPECT_EQ(ps::ReadImage((folder / "Pictures" / name).string()), nullptr) << name;
+    }
+    EXPECT_EQ(ps::ReadImage(std::string("/\0.png", 6)), nullptr);
 }
 
 TEST(RasterTest, SubRastersLieInsideTheirParent) {

@@ -1,4 +1,5 @@
 #include "platform/scene/Stream.h"
+#include "platform/scene/ByteCodec.h"
 #include "platform/scene/Clump.h"
 #include "platform/scene/Spline.h"
 #include "platform/scene/Texture.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ps = platform::scene;
@@ -190,18 +192,22 @@ TEST(StreamTest, FindChunkSkipsOtherChunks) {
     EXPECT_EQ((ReadBack<ps::Clump>(bytes, ps::ReadClumpFromStream)), nullptr) << "no clump chunk";
 }
 
-// Every cut of a valid stream, and every single-byte change of its headers, is refused or read
-// without touching memory outside the data (the sanitizer builds watch that).
-TEST(StreamTest, DamagedStreamsAreRefused) {
+// The stream of a box clump whose tag extension holds "xyz".
+std::vector<std::uint8_t> TaggedBoxBytes() {
     RegisterTag();
-    auto world = SampleWorld();
-    auto worldBytes = Written([&](ps::Stream* s) { return ps::WriteWorld(*world, s); });
     scenebuilder::SceneBuilder builder;
     std::string error;
-    ASSERT_TRUE(builder.Parse("clump\nbox 0 0 0 1 1 1 0\n", &error));
+    EXPECT_TRUE(builder.Parse("clump\nbox 0 0 0 1 1 1 0\n", &error)) << error;
     std::unique_ptr<ps::Clump> clump(builder.MakeClump());
     std::memcpy(clump->PluginData(gTagOffset), "xyz", 3);
-    auto clumpBytes = Written([&](ps::Stream* s) { return ps::WriteClump(*clump, s); });
+    return Written([&](ps::Stream* s) { return ps::WriteClump(*clump, s); });
+}
+
+// Every cut of a valid stream is refused, and so is a chunk size beyond the data.
+TEST(StreamTest, DamagedStreamsAreRefused) {
+    auto world = SampleWorld();
+    auto worldBytes = Written([&](ps::Stream* s) { return ps::WriteWorld(*world, s); });
+    auto clumpBytes = TaggedBoxBytes();
 
     for (std::size_t cut = 0; cut < worldBytes.size(); ++cut) {
         std::vector<std::uint8_t> part(worldBytes.begin(), worldBytes.begin() + cut);
@@ -210,13 +216,6 @@ TEST(StreamTest, DamagedStreamsAreRefused) {
     for (std::size_t cut = 0; cut < clumpBytes.size(); ++cut) {
         std::vector<std::uint8_t> part(clumpBytes.begin(), clumpBytes.begin() + cut);
         EXPECT_EQ((ReadBack<ps::Clump>(part, ps::ReadClumpFromStream)), nullptr) << cut;
-    }
-    for (std::size_t i = 0; i < clumpBytes.size(); ++i) {
-        for (std::uint8_t value : {0x00, 0x7F, 0xFF}) {
-            std::vector<std::uint8_t> changed = clumpBytes;
-            changed[i] = value;
-            ReadBack<ps::Clump>(changed, ps::ReadClumpFromStream);
-        }
     }
     // A chunk size far beyond the data allocates nothing and is refused.
     std::vector<std::uint8_t> huge = worldBytes;
@@ -233,6 +232,19 @@ TEST(StreamTest, DamagedStreamsAreRefused) {
     EXPECT_EQ((ReadBack<ps::World>(huge, ps::ReadWorldFromStream)), nullptr);
 }
 
+// Whatever a changed byte makes of a clump stream, it is refused or read without touching memory
+// outside the data: nothing to assert here, the sanitizer builds watch it.
+TEST(StreamTest, ChangedClumpBytesStayInsideTheData_SanitizerCheck) {
+    auto clumpBytes = TaggedBoxBytes();
+    for (std::size_t i = 0; i < clumpBytes.size(); ++i) {
+        for (std::uint8_t value : {0x00, 0x7F, 0xFF}) {
+            std::vector<std::uint8_t> changed = clumpBytes;
+            changed[i] = value;
+            ReadBack<ps::Clump>(changed, ps::ReadClumpFromStream);
+        }
+    }
+}
+
 TEST(StreamTest, VerticesThatAreNotNumbersAreRefused) {
     auto world = SampleWorld();
     world->sectors[0]->vertices[1].y = std::nanf("");
@@ -243,6 +255,70 @@ TEST(StreamTest, VerticesThatAreNotNumbersAreRefused) {
                            {{1, 2, 3}, {4, 5, 6}, {7, 8, std::numeric_limits<float>::infinity()}}));
     auto splineBytes = Written([&](ps::Stream* s) { return ps::WriteSpline(*spline, s); });
     EXPECT_EQ((ReadBack<ps::Spline>(splineBytes, ps::ReadSpline)), nullptr);
+}
+
+// A clump stream without atomics whose frame i hangs from parentOf(i) (frame 0 from -1), as a
+// hostile file would hold it.
+std::vector<std::uint8_t>
+ClumpWithFrames(std::uint32_t count, const std::function<std::int32_t(std::uint32_t)>& parentOf) {
+    ps::detail::ByteWriter counts;
+    counts.U32(0);
+    counts.U32(count);
+    ps::detail::ByteWriter frames;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        frames.Vec3({1, 0, 0});
+        frames.Vec3({0, 1, 0});
+        frames.Vec3({0, 0, 1});
+        frames.Vec3({0, 0, 0});
+        frames.I32(i == 0 ? -1 : parentOf(i));
+    }
+    ps::detail::ByteWriter list;
+    list.Chunk(ps::kChunkStruct, frames.bytes);
+    ps::detail::ByteWriter body;
+    body.Chunk(ps::kChunkStruct, counts.bytes);
+    body.Chunk(ps::kChunkFrameList, list.bytes);
+    body.Chunk(ps::kChunkExtension, {});
+    ps::detail::ByteWriter file;
+    file.Chunk(ps::kChunkClump, body.bytes);
+    return file.bytes;
+}
+
+TEST(HostileClumpStreamTest, FrameChainsDeeperThanAnySceneNeedsAreRefused) {
+    struct {
+        std::uint32_t depth;
+        bool accepted;
+    } cases[] = {
+        {ps::kMaxFrameDepth, true},
+        {ps::kMaxFrameDepth + 1, false},
+        {50000, false},
+        {300000, false},
+    };
+    for (const auto& c : cases) {
+        auto bytes = ClumpWithFrames(c.depth + 1, [](std::uint32_t i) { return i - 1; });
+        auto clump = ReadBack<ps::Clump>(bytes, ps::ReadClumpFromStream);
+        ASSERT_EQ(clump != nullptr, c.accepted) << c.depth;
+        if (!clump) {
+            continue;
+        }
+        // What is accepted goes through every walk and comes back the same.
+        std::unique_ptr<ps::Clump> clone(clump->Clone());
+        auto again = Written([&](ps::Stream* s) { return ps::WriteClump(*clone, s); });
+        EXPECT_EQ(again, bytes) << c.depth;
+    }
+}
+
+TEST(HostileClumpStreamTest, ManyChildrenOfOneFrameAreReadClonedWrittenAndDeleted) {
+    constexpr std::uint32_t kFrames = 300000;
+    auto bytes = ClumpWithFrames(kFrames, [](std::uint32_t) { return 0; });
+    auto clump = ReadBack<ps::Clump>(bytes, ps::ReadClumpFromStream);
+    ASSERT_NE(clump, nullptr);
+    EXPECT_EQ(clump->GetFrame()->GetChildren().size(), kFrames - 1);
+    std::unique_ptr<ps::Clump> clone(clump->Clone());
+    EXPECT_EQ(clone->GetFrame()->GetChildren().size(), kFrames - 1);
+    auto again = Written([&](ps::Stream* s) { return ps::WriteClump(*clone, s); });
+    EXPECT_EQ(again, bytes);
+    clump.reset();
+    clone.reset();
 }
 
 class FileNameTest : public ::testing::Test {
@@ -266,6 +342,15 @@ TEST_F(FileNameTest, FileStreamsOpenResolvedNames) {
     EXPECT_EQ(stream->Remaining(), 0u);
     EXPECT_TRUE(ps::Stream::Close(stream));
     EXPECT_EQ(ps::Stream::OpenFile(root.string() + "/nothing", ps::StreamAccess::Read), nullptr);
+}
+
+TEST_F(FileNameTest, OnlyRegularFilesAreOpenedForReading) {
+    ASSERT_EQ(mkfifo((root / "pipe.bsp").c_str(), 0600), 0);
+    for (const std::string& name :
+         {(root / "UMV").string(), (root / "pipe.bsp").string(), std::string("/dev/zero"),
+          (root / "UMV" / "Scenes" / "Ancient113.bsp").string() + std::string("\0.x", 3)}) {
+        EXPECT_EQ(ps::Stream::OpenFile(name, ps::StreamAccess::Read), nullptr) << name;
+    }
 }
 
 } // namespace

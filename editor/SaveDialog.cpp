@@ -1,0 +1,60 @@
+#include "editor/SaveDialog.h"
+
+#include "editor/EditorCommon.h"
+#include "game/DesignFiles.h"
+#include "game/records.h"
+#include "resources/EditorDialogs.h"
+
+namespace dialog = platform::dialog;
+
+namespace {
+
+constexpr int kNameChars = 49;
+
+void SetDefaultFolders() {
+    CopyField(WavFolder, kWavFolderChars, "UMV\\Wave\\");
+    CopyField(WetWavFolder, kWetWavFolderChars, "UMV\\Wave\\wet\\");
+}
+
+} // namespace
+
+void OpenSaveDialog() {
+    SetDefaultFolders();
+    RunEditorDialog(resources::kSaveDialog, SaveDialogProc);
+}
+
+void InitSaveDialog(dialog::DialogHandle d) {
+    (void)d;
+}
+
+std::intptr_t SaveDialogProc(dialog::DialogHandle d, dialog::DialogMessage message,
+                             std::uintptr_t wParam, std::intptr_t lParam) {
+    (void)lParam;
+    if (message == dialog::DialogMessage::InitDialog) {
+        InitSaveDialog(d);
+        return 0;
+    }
+    if (dialog::CommandNotification(wParam) != 0) {
+        return 0;
+    }
+    switch (dialog::CommandControl(wParam)) {
+    case kSaveSave:
+        ReadText(d, kSaveName, kNameChars, DesignName, kDesignNameChars);
+        SaveSoundDesign();
+        dialog::EndDialog(d, 0);
+        return 1;
+    case kSaveCancel:
+        dialog::EndDialog(d, 0);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void LoadDefaultSoundDesign() {
+    SetDefaultFolders();
+    dialog::ShowWaitCursor(true);
+    LoadSoundDesign(kDefaultDesignName);
+    dialog::ShowWaitCursor(false);
+    GameState[kGamePlayStarted] = 1;
+}

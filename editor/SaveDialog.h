@@ -1,0 +1,28 @@
+#pragma once
+// Saving and reloading a whole sound design: the Save dialog (resource 108) asks for a design
+// name and writes the six design files of that name; the reload reads the design "ambe_2.umv"
+// back into the running scene.
+//
+// Thread safety: the game core's window thread only.
+
+#include "platform/dialog/Dialog.h"
+
+enum SaveDialogControls : int {
+    kSaveName = 1014,
+    kSaveSave = 1027,
+    kSaveCancel = 1028,
+};
+
+inline constexpr char kDefaultDesignName[] = "ambe_2.umv";
+
+// Sets WavFolder to "UMV\Wave\" and WetWavFolder to "UMV\Wave\wet\" and runs dialog 108.
+void OpenSaveDialog();
+std::intptr_t SaveDialogProc(platform::dialog::DialogHandle dialog,
+                             platform::dialog::DialogMessage message, std::uintptr_t wParam,
+                             std::intptr_t lParam);
+// Does nothing.
+void InitSaveDialog(platform::dialog::DialogHandle dialog);
+
+// Reads the design "ambe_2.umv" (reverb pairs, sectors, pickups, sound sources) into the live
+// tables under the wait cursor, then lets the game update run from the next frame.
+void LoadDefaultSoundDesign();

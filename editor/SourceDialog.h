@@ -1,0 +1,47 @@
+#pragma once
+// The sound-source dialog (resource 106): the WAV of slot 0 of the picked object, its volume,
+// its 3D distances, its active distance and fades, looping, a name and the pickup fields. Every
+// change but the name and the pickup fields acts on the running scene at once. Also the
+// clear-all command, which removes every clump of the walk world.
+//
+// Thread safety: the game core's window thread only.
+
+#include "platform/dialog/Dialog.h"
+#include "platform/scene/Clump.h"
+
+// Control numbers of dialog 106.
+enum SourceDialogControls : int {
+    kSourceTitle = 1008,
+    kSourceWavList = 1003,
+    kSourceName = 1032,
+    kSourceVolume = 1010,
+    kSourceVolumeText = 1012,
+    kSourceLoop = 1026,
+    kSourcePickup = 1124,
+    kSourcePickupDistance = 1020,
+    kSourceMinDistance = 1015,
+    kSourceMaxDistance = 1014,
+    kSourceRollOff = 1016,
+    kSourceApplyDistances = 1021,
+    kSourceActiveDistance = 1017,
+    kSourceFadeIn = 1018,
+    kSourceFadeOut = 1019,
+    kSourceApplyActive = 1022,
+    kSourceClose = 1009,
+};
+
+inline constexpr char kPickedSourceNotFoundText[] =
+    "Picked source not found in memory, perhaps you picked the wrong type ?";
+
+// Sets WavFolder to "UMV\Wave\" and WetWavFolder to "UMV\Wave\wet\" and runs dialog 106.
+void OpenSourceDialog();
+std::intptr_t SourceDialogProc(platform::dialog::DialogHandle dialog,
+                               platform::dialog::DialogMessage message, std::uintptr_t wParam,
+                               std::intptr_t lParam);
+void InitSourceDialog(platform::dialog::DialogHandle dialog);
+
+// Clears the pick and removes and destroys every clump of the walk world, slot 0 stopped and
+// discarded first; the records that used one are emptied of it.
+void ClearAllSoundSources();
+// The per-clump step of ClearAllSoundSources; answers the clump.
+platform::scene::Clump* RemoveSoundSourceClump(platform::scene::Clump* clump, void* data);

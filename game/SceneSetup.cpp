@@ -1,0 +1,361 @@
+#include "game/SceneSetup.h"
+
+#include "game/Camera.h"
+#include "game/ClumpName.h"
+#include "game/GameFrame.h"
+#include "game/Player.h"
+#include "game/SceneAssets.h"
+#include "game/SoundBinding.h"
+#include "game/records.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Clump.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Spline.h"
+#include "platform/scene/Texture.h"
+#include "platform/scene/World.h"
+#include "platform/system/Settings.h"
+#include "platform/system/Shell.h"
+
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scene = platform::scene;
+
+scene::Spline* CarSpline = nullptr;
+scene::Light* SceneLight = nullptr;
+int CarsOnPath = 0;
+int CounterPagePending = 1;
+
+namespace {
+
+constexpr int kDefaultWidth = 640;
+constexpr int kDefaultHeight = 480;
+constexpr std::uint32_t kResourceArenaBytes = 2u * 1024u * 1024u;
+constexpr int kStartPoint = 1;
+
+// Camera clip and fog distances in world units; the fog bounds the linear fog.
+constexpr float kFarClip = 40.0f;
+constexpr float kFogDistance = 0.25f;
+constexpr float kNearClip = 0.2f;
+
+// The cars' path: 100 points, 1.5 units to the right of the stored spline.
+constexpr int kPathPoints = 100;
+constexpr float kPathRightOffset = 1.5f;
+
+// Every speaker of a step set and every loaded sound: min, max distance and roll-off.
+constexpr float kStepMinDistance = 1.0f;
+constexpr float kStepMaxDistance = 50.0f;
+constexpr float kStepRollOff = 2.0f;
+constexpr float kStepDiffuseRatio = 1.0f;
+constexpr float kCarMinDistance = 10.0f;
+constexpr float kCarMaxDistance = 100.0f;
+constexpr float kCarRollOff = 3.0f;
+
+constexpr int kLooped = 1;
+constexpr std::uint32_t kCarAtomicFlags = scene::kAtomicCollisionTest | scene::kAtomicRender;
+const scene::Vector3 kBarrelOrganSpot{433.2f, 111.0f, 287.2f};
+
+constexpr char kCounterPage[] = "/gamecounter.asp?ref=umbrivane&lang=english";
+
+// The step speakers' buffers: each on the first speaker place of its player-sound record, each
+// voice a dry (mono) and a wet (stereo) entry of the wave-name table.
+struct StepVoice {
+    const char* name;
+    int dryEntry;
+    int wetEntry;
+};
+struct StepBuffer {
+    int record;
+    int slot;
+    std::vector<StepVoice> voices;
+};
+
+const std::vector<StepBuffer>& StepBuffers() {
+    static const std::vector<StepBuffer> kBuffers = {
+        {0, 0, {{"1", 3, 4}, {"2", 5, 6}}},
+        {0, 1, {{"1", 3, 4}, {"2", 5, 6}, {"3", 3, 4}, {"4", 5, 6}}},
+        {0,
+         2,
+         {{"1", 3, 4},
+          {"2", 5, 6},
+          {"3", 3, 4},
+          {"4", 5, 6},
+          {"5", 3, 4},
+          {"6", 5, 6},
+          {"7", 3, 4},
+          {"8", 5, 6}}},
+        {1, 0, {{"1", 7, 8}, {"2", 9, 10}}},
+        {2, 0, {{"1", 15, 16}, {"2", 17, 18}}},
+        {2, 1, {{"1", 15, 16}, {"2", 17, 18}, {"3", 15, 16}, {"4", 17, 18}}},
+        {3, 0, {{"1", 11, 12}, {"2", 13, 14}, {"3", 11, 12}, {"4", 13, 14}}},
+        {3, 1, {{"1", 19, 20}, {"2", 19, 20}, {"3", 19, 20}, {"4", 19, 20}}},
+    };
+    return kBuffers;
+}
+
+// A speaker clone; none when the model did not load.
+scene::Clump* CloneSpeaker() {
+    return CollisionClump != nullptr ? CollisionClump->Clone() : nullptr;
+}
+
+void BuildStepSpeakers() {
+    for (int record = 0; record < 4; ++record) {
+        for (PlayerSpeaker& place : PlayerSounds[record].speakers) {
+            place.clump = CloneSpeaker();
+        }
+    }
+    for (const StepBuffer& buffer : StepBuffers()) {
+        CreateSlotPairBuffer(PlayerSounds[buffer.record].speakers[0].clump, buffer.slot);
+    }
+    for (const StepBuffer& buffer : StepBuffers()) {
+        scene::Clump* speaker = PlayerSounds[buffer.record].speakers[0].clump;
+        for (const StepVoice& voice : buffer.voices) {
+            AddSlotWavePairFromTable(speaker, buffer.slot, voice.dryEntry, voice.wetEntry,
+                                     voice.name);
+        }
+        for (const StepVoice& voice : buffer.voices) {
+            SetSlotPairDistance(speaker, buffer.slot, voice.name, kStepMinDistance,
+                                kStepMaxDistance, kStepRollOff);
+        }
+        for (const StepVoice& voice : buffer.voices) {
+            SetSlotPairDiffuseRatio(speaker, buffer.slot, kStepDiffuseRatio, voice.name);
+        }
+    }
+    ResetStepVolumes(PlayerSounds[0]);
+}
+
+void BuildSectorSpeakers() {
+    for (SectorSettings& sector : Sectors) {
+        sector.clump = CloneSpeaker();
+        for (unsigned char*& image : sector.cachedImage) {
+            image = nullptr;
+        }
+    }
+}
+
+void PutCarOnPath(Car& car) {
+    car.path = BuildSplinePath(CarSpline);
+    car.clump = LoadClump(kCarModelFile, true);
+    car.radius = 37.0f;
+    car.fadeInTime = 0.5f;
+    car.fadeOutTime = 2.0f;
+    car.targetVolume = 1.0f;
+    car.currentVolume = 1.0f;
+    DropSplineToGround(car.path, WalkWorld);
+    ++CarsOnPath;
+    car.atomic = GetFirstClumpAtomic(car.clump);
+    if (car.atomic != nullptr) {
+        car.atomic->SetFlags(kCarAtomicFlags);
+    }
+}
+
+void AddSceneLight() {
+    SceneLight = new (std::nothrow) scene::Light(scene::kLightAmbient);
+    if (SceneLight == nullptr) {
+        return;
+    }
+    auto* frame = new scene::Frame;
+    frame->Translate(WalkWorld->GetOrigin(), scene::CombineOp::Replace);
+    SceneLight->SetFrame(frame);
+    SceneLight->SetFlags(scene::kLightLightsWorld);
+    WalkWorld->AddLight(SceneLight);
+    SceneLight->SetColour(scene::RgbaReal{1.0f, 1.0f, 1.0f, 1.0f});
+}
+
+void PlaceBarrelOrgan() {
+    Car& organ = Cars[0];
+    organ.radius = 65.0f;
+    organ.fadeInTime = 2.0f;
+    organ.fadeOutTime = 2.0f;
+    organ.targetVolume = 0.45f;
+    organ.currentVolume = 0.0f;
+    organ.clump = LoadClump(kSpeakerModelFile, true);
+    LoadSlotSound(organ.clump, 0, kBarrelOrganWav);
+    SetSlotDistance(organ.clump, 0, kCarMinDistance, kCarMaxDistance, kCarRollOff);
+    StartSlotSound(organ.clump, 0, kLooped);
+    SetSlotVolume(organ.clump, 0, 0.0f);
+    if (organ.clump != nullptr) {
+        organ.clump->GetFrame()->Translate(kBarrelOrganSpot, scene::CombineOp::Replace);
+    }
+}
+
+void StartCarSounds() {
+    for (int index = 1; index <= 2; ++index) {
+        scene::Clump* clump = Cars[index].clump;
+        LoadSlotSoundFromTable(clump, 0, index);
+        SetSlotDistance(clump, 0, kCarMinDistance, kCarMaxDistance, kCarRollOff);
+        StartSlotSound(clump, 0, kLooped);
+        SetSlotVolume(clump, 0, 0.0f);
+    }
+}
+
+} // namespace
+
+bool InitGameDefaults() {
+    if (!InitApp()) {
+        return false;
+    }
+    if (App.windowWidth == 0) {
+        App.windowWidth = kDefaultWidth;
+    }
+    if (App.windowHeight == 0) {
+        App.windowHeight = kDefaultHeight;
+    }
+    StartSoundEngine();
+    return true;
+}
+
+bool AttachPlugins() {
+    if (!scene::AttachRandomPlugin() || !scene::AttachWorldPlugin() ||
+        !scene::AttachCollisionPlugin() || !scene::AttachSplinePlugin()) {
+        return false;
+    }
+    RegisterClumpNamePlugin();
+    RegisterSoundSlotsPlugin();
+    return true;
+}
+
+bool LoadScene(WindowHandle window) {
+    ResetGameTables();
+    GameState[kGameSecondsLeft] = 1800;
+    CountdownLastStepMs = ReadAppTimer();
+    GameState[kGamePlayStarted] = 0;
+    ReverbPairCount = 0;
+
+    if (!StartRenderEngine(window)) {
+        return false;
+    }
+    WalkWorld = nullptr;
+    MainCamera = nullptr;
+    // The engine's open parameter is a window handle, wider than the int slot kept for it;
+    // nothing reads that slot, so it holds only whether there was one.
+    GameState[kGameEngineParameter] = window != nullptr ? 1 : 0;
+    scene::SetResourceArenaSize(kResourceArenaBytes);
+
+    MainCamera = CreateCamera(App.windowWidth, App.windowHeight, true);
+    if (MainCamera == nullptr) {
+        return false;
+    }
+    scene::SetCurrentCamera(MainCamera);
+    MainCamera->SetFarClipPlane(kFarClip);
+    MainCamera->SetFogDistance(kFogDistance);
+    MainCamera->SetNearClipPlane(kNearClip);
+    Player = CreatePlayer();
+
+    if (!RegisterImageReaders()) {
+        return false;
+    }
+    char* texturePath = MakeAppPath(kTextureFolder);
+    if (texturePath != nullptr) {
+        scene::SetImagePath(texturePath);
+    }
+    FreeAppPath(texturePath);
+
+    WalkWorld = LoadWorld(kWalkWorldFile);
+    CollisionWorld = LoadWorld(kCollisionWorldFile);
+    SectorWorld = LoadWorld(kSectorWorldFile);
+    if (SectorWorld == nullptr || WalkWorld == nullptr) {
+        DestroyCamera(MainCamera);
+        MainCamera = nullptr;
+        return false;
+    }
+    SourceFileSpare = 0;
+    ResetReverbPairs();
+
+    CollisionClump = LoadClump(kSpeakerModelFile, true);
+    BuildStepSpeakers();
+    BuildSectorSpeakers();
+
+    CarSpline = LoadSpline(kCarSplineFile);
+    if (CarSpline == nullptr) {
+        return false;
+    }
+    OffsetSplinePoints(WalkWorld, CarSpline);
+    PutCarOnPath(Cars[1]);
+    PutCarOnPath(Cars[2]);
+    for (int index = 1; index <= 2; ++index) {
+        if (Cars[index].clump != nullptr) {
+            WalkWorld->AddClump(Cars[index].clump);
+        }
+        Cars[index].speed = 0.0005f;
+    }
+    Cars[1].pathPosition = 0.0f;
+    Cars[2].pathPosition = 0.205f;
+
+    WalkWorld->AddCamera(MainCamera);
+    ResetPlayerVelocity(Player);
+    PlacePlayerAtStart(Player, kStartPoint);
+    AddSceneLight();
+    PlaceBarrelOrgan();
+    StartCarSounds();
+    return true;
+}
+
+scene::Spline* BuildSplinePath(const scene::Spline* spline) {
+    if (spline == nullptr) {
+        return nullptr;
+    }
+    std::vector<scene::Vector3> points;
+    try {
+        points.resize(kPathPoints);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    for (int i = kPathPoints - 1; i >= 0; --i) {
+        scene::Matrix matrix;
+        GetSplineMatrix(&matrix, spline, static_cast<float>(i) / kPathPoints);
+        points[static_cast<std::size_t>(i)] = matrix.pos + matrix.right * kPathRightOffset;
+    }
+    return scene::Spline::Create(scene::kSplineClosedLoop, points);
+}
+
+scene::Clump* DestroyWorldClump(scene::Clump* clump, void* data) {
+    (void)data;
+    if (WalkWorld != nullptr) {
+        WalkWorld->RemoveClump(clump);
+    }
+    delete clump;
+    return clump;
+}
+
+bool UnloadScene() {
+    StopSoundEngine();
+    if (WalkWorld != nullptr) {
+        WalkWorld->ForAllClumps(DestroyWorldClump, nullptr);
+        if (SceneLight != nullptr) {
+            WalkWorld->RemoveLight(SceneLight);
+        }
+    }
+    if (SceneLight != nullptr) {
+        delete SceneLight->GetFrame();
+        delete SceneLight;
+        SceneLight = nullptr;
+    }
+    if (WalkWorld != nullptr) {
+        WalkWorld->RemoveCamera(MainCamera);
+        delete WalkWorld;
+        WalkWorld = nullptr;
+    }
+    DestroyPlayer(Player);
+    Player = nullptr;
+    DestroyCamera(MainCamera);
+    MainCamera = nullptr;
+    StopRenderEngine();
+    return true;
+}
+
+void OpenCounterPage() {
+    if (CounterPagePending == 0) {
+        return;
+    }
+    CounterPagePending = 0;
+    // No page without a host, and none is set by default.
+    const std::optional<std::string> host =
+        platform::system::Settings().ReadValue(kCounterKey, kCounterHostValue);
+    if (!host || host->empty()) {
+        return;
+    }
+    platform::system::OpenPage("http://" + *host + kCounterPage);
+}

@@ -1,0 +1,145 @@
+#include "editor/EditorMode.h"
+
+#include "editor/Picking.h"
+#include "game/GameEvents.h"
+#include "game/records.h"
+#include "game/win.h"
+#include "platform/dialog/Dialog.h"
+#include "platform/system/Settings.h"
+#include "resources/EditorDialogs.h"
+#include "tests/editor/EditorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace editortest {
+namespace {
+
+class EditorModeTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        unsetenv(kEditorModeVariable);
+        settings = &platform::system::UseMemorySettings();
+        EditorMode = -1;
+    }
+    void TearDown() override {
+        unsetenv(kEditorModeVariable);
+        platform::system::SetSettingsBackend(nullptr);
+        EditorMode = -1;
+        EditorTest::TearDown();
+    }
+    // The dialog a key opened, or 0 when none ran.
+    int DialogOfKey(int keyCode) {
+        const std::size_t before = script->Runs().size();
+        HandleEditorKey(keyCode);
+        return script->Runs().size() == before ? 0 : script->Runs().back().dialog;
+    }
+
+    platform::system::MemorySettings* settings = nullptr;
+};
+
+TEST_F(EditorModeTest, TheModeComesFromTheVariableOrTheSetting) {
+    struct Case {
+        const char* variable; // null: unset
+        const char* setting;  // null: missing
+        bool on;
+    } cases[] = {
+        {nullptr, nullptr, false}, {"1", nullptr, true},   {"yes", nullptr, true},
+        {"0", nullptr, false},     {"", nullptr, false},   {nullptr, "1", true},
+        {nullptr, "0", false},     {nullptr, "on", false}, {"0", "1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable ? c.variable : "-") + " " +
+                     (c.setting ? c.setting : "-"));
+        settings = &platform::system::UseMemorySettings();
+        if (c.variable != nullptr) {
+            setenv(kEditorModeVariable, c.variable, 1);
+        } else {
+            unsetenv(kEditorModeVariable);
+        }
+        if (c.setting != nullptr) {
+            settings->Set(kEditorSettingsKey, kEditorModeValue, c.setting);
+        }
+        EditorMode = -1;
+        EXPECT_EQ(IsEditorMode(), c.on);
+    }
+}
+
+TEST_F(EditorModeTest, InEditorModeEachKeyOpensItsEntryPoint) {
+    EditorMode = 1;
+    Cars[0].targetVolume = 0.5f;
+    struct Case {
+        int keyCode;
+        int dialog;
+    } cases[] = {
+        {KeyF1 + 4, resources::kSourceDialog},     {KeyF1 + 5, resources::kSectorDialog},
+        {KeyF1 + 6, resources::kReverbPairDialog}, {KeyF1 + 7, resources::kPlayerSoundDialog},
+        {KeyF1 + 8, resources::kStepVolumeDialog}, {KeyF10, resources::kCarVolumeDialog},
+        {KeyF11, resources::kSaveDialog},          {KeyDelete, resources::kClearConfirmDialog},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyCode);
+        EXPECT_EQ(DialogOfKey(c.keyCode), c.dialog);
+    }
+    soundtest::TakeBoxes(); // the picking dialogs found no pick
+    EXPECT_EQ(DialogOfKey(KeyF1), 0) << "the game's own keys stay the game's";
+    EXPECT_FALSE(HandleEditorKey(KeyF1 + 1));
+}
+
+TEST_F(EditorModeTest, OutsideEditorModeNoKeyReachesTheEditor) {
+    EditorMode = 0;
+    for (const EditorKey& key : kEditorKeys) {
+        EXPECT_FALSE(HandleEditorKey(key.keyCode)) << key.keyName;
+    }
+    EXPECT_TRUE(script->Runs().empty());
+}
+
+TEST_F(EditorModeTest, TheGamesKeyHandlerOffersKeysToTheHook) {
+    EditorMode = 1;
+    EditorKeyHook = HandleEditorKey;
+    KeyEventData key;
+    key.keyCode = KeyF10;
+    script->Click(1103);
+    EXPECT_EQ(HandleKey(AppKeyDown, &key), kEventHandled);
+    EXPECT_EQ(script->Runs().back().dialog, resources::kCarVolumeDialog);
+    EditorKeyHook = nullptr;
+}
+
+TEST_F(EditorModeTest, ClearingAsksFirst) {
+    EditorMode = 1;
+    struct Case {
+        const char* name;
+        void (*answer)(platform::dialog::ScriptedBackend&);
+        bool cleared;
+    } cases[] = {
+        {"Cancel",
+         [](platform::dialog::ScriptedBackend& s) { s.Click(resources::kClearConfirmNo); }, false},
+        {"Enter presses Cancel", [](platform::dialog::ScriptedBackend& s) { s.Enter(); }, false},
+        {"Esc", [](platform::dialog::ScriptedBackend& s) { s.Cancel(); }, false},
+        {"Clear",
+         [](platform::dialog::ScriptedBackend& s) { s.Click(resources::kClearConfirmYes); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (world->GetClumps().empty()) {
+            AddSpeaker({0.0f, 0.0f, 0.0f});
+        }
+        c.answer(*script);
+        EXPECT_TRUE(HandleEditorKey(KeyDelete));
+        EXPECT_EQ(world->GetClumps().empty(), c.cleared);
+        EXPECT_FALSE(LastRun().exhausted);
+    }
+}
+
+TEST_F(EditorModeTest, KeysWhileADialogIsOpenAreNotTaken) {
+    EditorMode = 1;
+    script->Inspect([](platform::dialog::DialogHandle) { EXPECT_FALSE(HandleEditorKey(KeyF10)); });
+    script->Click(1103);
+    HandleEditorKey(KeyF10);
+    EXPECT_EQ(script->Runs().size(), 1u);
+}
+
+} // namespace
+} // namespace editortest

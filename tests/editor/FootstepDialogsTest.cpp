@@ -1,0 +1,187 @@
+#include "editor/CarVolumeDialog.h"
+#include "editor/EditorCommon.h"
+#include "editor/Picking.h"
+#include "editor/PlayerSoundDialog.h"
+#include "editor/SourceDialog.h"
+#include "game/SoundBinding.h"
+#include "game/records.h"
+#include "tests/editor/EditorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace editortest {
+namespace {
+
+constexpr int kSet = 1;
+constexpr char kLeftMono[] = "UMV\\Wave\\EA\\l_mono.wav";
+constexpr char kLeftStereo[] = "UMV\\Wave\\EA\\l_stereo.wav";
+constexpr char kRightMono[] = "UMV\\Wave\\EA\\r_mono.wav";
+constexpr char kRightStereo[] = "UMV\\Wave\\EA\\r_stereo.wav";
+
+class PlayerSoundDialogTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        for (const char* mono : {kLeftMono, kRightMono}) {
+            AddWav(mono, 1);
+        }
+        for (const char* stereo : {kLeftStereo, kRightStereo}) {
+            AddWav(stereo, 2);
+        }
+        speaker = AddSpeaker({0.0f, 0.0f, 0.0f});
+        // The sets outlive a scene: a fresh one for each test.
+        PlayerSounds[kSet] = PlayerSound{};
+        PlayerSounds[kSet].speakers[0].clump = speaker;
+        PickedClump = speaker;
+    }
+    void NameWavs(const char* leftStereo, const char* rightStereo) {
+        PlayerSound& set = PlayerSounds[kSet];
+        std::snprintf(set.leftMonoWav, sizeof set.leftMonoWav, "%s", kLeftMono);
+        std::snprintf(set.leftStereoWav, sizeof set.leftStereoWav, "%s", leftStereo);
+        std::snprintf(set.rightMonoWav, sizeof set.rightMonoWav, "%s", kRightMono);
+        std::snprintf(set.rightStereoWav, sizeof set.rightStereoWav, "%s", rightStereo);
+        set.minDistance = 2.0f;
+        set.maxDistance = 12.0f;
+        set.rollOff = 1.0f;
+        set.stepVolumeLeft3D = 0.35f;
+    }
+
+    platform::scene::Clump* speaker = nullptr;
+};
+
+TEST_F(PlayerSoundDialogTest, ASetWhoseWavsAreAllListedConfirmsAtOnce) {
+    NameWavs(kLeftStereo, kRightStereo);
+    script->Click(kStepOk);
+    OpenPlayerSoundDialog();
+    EXPECT_EQ(Shown(kStepLeftMonoList).selection, 0);
+    EXPECT_EQ(Shown(kStepRightStereoList).selection, 3);
+    EXPECT_EQ(Shown(kStepMinDistance).text, "2.0  ");
+    EXPECT_EQ(Shown(kStepLeft3D).position, 35);
+    EXPECT_TRUE(soundtest::TakeBoxes().empty());
+    EXPECT_NE(GetSlotPairBuffer(speaker, 0), nullptr);
+    EXPECT_NE(GetSlotPairBuffer(speaker, 1), nullptr);
+    const std::vector<std::string> log = engine_->Take();
+    for (const std::string& entry :
+         {std::string("pair1 AddWavePair ") + kLeftMono + " " + kLeftStereo + " 0",
+          std::string("pair2 AddWavePair ") + kRightMono + " " + kRightStereo + " 0",
+          std::string("pair1 SetDistances 2 12 1"), std::string("pair2 SetDistances 2 12 1")}) {
+        EXPECT_NE(std::find(log.begin(), log.end(), entry), log.end()) << entry;
+    }
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& e) {
+        return e.find("Play") != std::string::npos;
+    })) << "the footstep code plays the steps";
+}
+
+TEST_F(PlayerSoundDialogTest, StereoWavsOfAnotherFolderMustBeChosenAgain) {
+    NameWavs("UMV\\Wave\\wet\\EA\\l.wav", "UMV\\Wave\\wet\\EA\\r.wav");
+    script->Click(kStepOk);
+    OpenPlayerSoundDialog();
+    EXPECT_EQ(soundtest::TakeBoxes(),
+              std::vector<std::string>{std::string(" | ") + kWavsNotChosenText});
+    EXPECT_EQ(GetSlotPairBuffer(speaker, 0), nullptr);
+    for (int flag : PlayerSounds[kSet].spare) {
+        EXPECT_EQ(flag, 0) << "a failed OK clears all four";
+    }
+    // All four chosen again, the set is built.
+    script->Select(kStepLeftMonoList, 0);
+    script->Select(kStepLeftStereoList, 1);
+    script->Select(kStepRightMonoList, 2);
+    script->Select(kStepRightStereoList, 3);
+    script->Slide(kStepRight2D, 45);
+    script->Type(kStepSetName, "Gravel steps that are long");
+    script->Click(kStepOk);
+    OpenPlayerSoundDialog();
+    EXPECT_TRUE(soundtest::TakeBoxes().empty());
+    EXPECT_STREQ(PlayerSounds[kSet].leftStereoWav, kLeftStereo);
+    EXPECT_FLOAT_EQ(PlayerSounds[kSet].stepVolumeRight2D, 0.45f);
+    EXPECT_STREQ(PlayerSounds[kSet].name, "Gravel steps that are long");
+    EXPECT_NE(GetSlotPairBuffer(speaker, 1), nullptr);
+}
+
+TEST_F(PlayerSoundDialogTest, ANewSetShowsTheDefaultDistancesAndSilentSliders) {
+    PlayerSounds[kSet].stepVolumeLeft2D = 0.9f;
+    script->Click(kStepOk);
+    OpenPlayerSoundDialog();
+    EXPECT_EQ(Shown(kStepMinDistance).text, "1.0 ");
+    EXPECT_EQ(Shown(kStepMaxDistance).text, "10.0 ");
+    EXPECT_EQ(Shown(kStepRollOff).text, "5.0 ");
+    EXPECT_EQ(Shown(kStepLeft2D).position, 0);
+    EXPECT_EQ(soundtest::TakeBoxes().size(), 1u);
+}
+
+TEST_F(PlayerSoundDialogTest, EnterDoesNothingAsOkIsNoDefaultButton) {
+    script->Enter();
+    OpenPlayerSoundDialog();
+    EXPECT_TRUE(LastRun().exhausted);
+}
+
+TEST_F(PlayerSoundDialogTest, TheStepVolumeSlidersSetTheFirstSet) {
+    struct Case {
+        int slider;
+        int label;
+        float PlayerSound::*volume;
+    } cases[] = {
+        {kVolumeLeft2D, kVolumeLeft2DText, &PlayerSound::stepVolumeLeft2D},
+        {kVolumeLeft3D, kVolumeLeft3DText, &PlayerSound::stepVolumeLeft3D},
+        {kVolumeRight2D, kVolumeRight2DText, &PlayerSound::stepVolumeRight2D},
+        {kVolumeRight3D, kVolumeRight3DText, &PlayerSound::stepVolumeRight3D},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider);
+        PlayerSounds[0].*c.volume = 0.7f;
+        script->Slide(c.slider, 35);
+        script->Enter();
+        OpenStepVolumeDialog();
+        EXPECT_EQ(Shown(c.slider).position, 70);
+        EXPECT_FLOAT_EQ(PlayerSounds[0].*c.volume, 0.35f);
+        EXPECT_EQ(Ended(c.label).text, "35 ");
+        EXPECT_FALSE(LastRun().exhausted);
+    }
+}
+
+TEST_F(PlayerSoundDialogTest, StepVolumeOkStopsTheStepSpeakersOfSetsZeroTwoAndThree) {
+    for (int record : {0, 1, 2, 3}) {
+        platform::scene::Clump* clump = AddSpeaker({1.0f * record, 0.0f, 0.0f});
+        PlayerSounds[record].speakers[0].clump = clump;
+        CreateSlotPairBuffer(clump, 0);
+    }
+    engine_->Take();
+    script->Click(kVolumeOk);
+    OpenStepVolumeDialog();
+    std::vector<std::string> stops;
+    for (const std::string& entry : engine_->Take()) {
+        if (entry.find("Stop") != std::string::npos) {
+            stops.push_back(entry);
+        }
+    }
+    EXPECT_EQ(stops, (std::vector<std::string>{"pair1 Stop", "pair3 Stop", "pair4 Stop"}));
+}
+
+TEST_F(PlayerSoundDialogTest, CarVolumesShowCutAndStoreAtOnce) {
+    Cars[0].targetVolume = 0.456f;
+    Cars[1].targetVolume = 1.0f;
+    Cars[2].targetVolume = 0.45f;
+    script->Click(kCarVolumeOk);
+    OpenCarVolumeDialog();
+    EXPECT_EQ(Shown(kCarVolume0).position, 45);
+    EXPECT_EQ(Shown(kCarVolume0 + 1).position, 100);
+    EXPECT_EQ(Shown(kCarVolume0 + 2).position, 45);
+    EXPECT_FLOAT_EQ(Cars[0].targetVolume, 0.456f) << "opening and closing changes nothing";
+    script->Slide(kCarVolume0, 45);
+    script->Slide(kCarVolume0 + 2, 0);
+    script->Enter();
+    OpenCarVolumeDialog();
+    EXPECT_FLOAT_EQ(Cars[0].targetVolume, 0.45f);
+    EXPECT_FLOAT_EQ(Cars[1].targetVolume, 1.0f);
+    EXPECT_EQ(Cars[2].targetVolume, 0.0f);
+    EXPECT_EQ(Ended(kCarVolumeText0).text, "45 ");
+    EXPECT_EQ(Ended(kCarVolumeText0 + 1).text, "100");
+}
+
+} // namespace
+} // namespace editortest

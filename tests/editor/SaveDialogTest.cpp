@@ -1,0 +1,134 @@
+#include "editor/SaveDialog.h"
+
+#include "editor/CarVolumeDialog.h"
+#include "editor/EditorCommon.h"
+#include "editor/Picking.h"
+#include "editor/SourceDialog.h"
+#include "game/DesignFiles.h"
+#include "game/records.h"
+#include "platform/system/Clock.h"
+#include "platform/system/VirtualClock.h"
+#include "tests/editor/EditorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace editortest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDesignFolders[] = {"UMV/Wave",           "UMV/reverbsettings",
+                                          "UMV/playersettings", "UMV/pickupsettings",
+                                          "UMV/sectorsettings", "UMV/gamesettings"};
+
+class SaveDialogTest : public EditorTest {
+protected:
+    // Every file of the design folders with its bytes, WAV files left out.
+    std::map<std::string, std::string> DesignFiles() const {
+        std::map<std::string, std::string> files;
+        for (const char* folder : kDesignFolders) {
+            for (const auto& entry : fs::directory_iterator(data_->Root() / folder)) {
+                if (entry.is_regular_file() && entry.path().extension() != ".wav") {
+                    files[fs::relative(entry.path(), data_->Root()).string()] =
+                        soundtest::ReadText(entry.path());
+                }
+            }
+        }
+        return files;
+    }
+    void Save(const std::string& name) {
+        script->Type(kSaveName, name);
+        script->Click(kSaveSave);
+        OpenSaveDialog();
+    }
+};
+
+TEST_F(SaveDialogTest, ADesignMadeInTheDialogsSavesAndReloadsIntoTheSameFiles) {
+    // A source set up in its dialog, and the car volumes.
+    platform::scene::Clump* speaker = AddSpeaker({4.0f, 0.0f, -3.0f});
+    SoundSources[0].clump = speaker;
+    PickedClump = speaker;
+    script->Select(kSourceWavList, 4); // mono.wav
+    script->Slide(kSourceVolume, 60);
+    script->Type(kSourceName, "Fountain");
+    script->Click(kSourcePickup);
+    script->Type(kSourcePickupDistance, "2.5");
+    script->Click(kSourceClose);
+    OpenSourceDialog();
+    script->Slide(kCarVolume0 + 1, 30);
+    script->Click(kCarVolumeOk);
+    OpenCarVolumeDialog();
+
+    Save("ambe_2.umv");
+    EXPECT_STREQ(DesignName, "ambe_2.umv");
+    const auto saved = DesignFiles();
+    ASSERT_EQ(saved.size(), 6u);
+    EXPECT_NE(saved.at("UMV/Wave/ambe_2.umv").find("Fountain"), std::string::npos);
+
+    // Back from the files into an emptied scene, then saved again.
+    ClearAllSoundSources();
+    ResetGameTables();
+    platform::system::VirtualClock clock;
+    platform::system::ScopedClock useClock(clock);
+    GameState[kGamePlayStarted] = 0;
+    LoadDefaultSoundDesign();
+    EXPECT_EQ(GameState[kGamePlayStarted], 1);
+    EXPECT_EQ(script->Cursors(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(world->GetClumps().size(), 1u) << "the reloaded speaker joins the walk world";
+    EXPECT_STREQ(SoundSources[0].name, "Fountain");
+    Cars[1].targetVolume = 0.3f; // the game-value file is written, never read
+    Save("ambe_2.umv");
+    EXPECT_EQ(DesignFiles(), saved);
+    EXPECT_EQ(soundtest::TakeBoxes(), std::vector<std::string>{});
+}
+
+TEST_F(SaveDialogTest, NamesThatWriteNothing) {
+    struct Case {
+        const char* name;
+        std::string box;
+    } cases[] = {
+        {"", " | No file name entered!"},
+        {"sub/design.umv", ""},
+        {"..\\design.umv", ""},
+        {"..", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Save(c.name);
+        EXPECT_TRUE(DesignFiles().empty());
+        const auto boxes = soundtest::TakeBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        if (!c.box.empty()) {
+            EXPECT_EQ(boxes[0], c.box);
+        } else {
+            EXPECT_NE(boxes[0].find(c.name), std::string::npos) << boxes[0];
+        }
+        EXPECT_EQ(LastRun().result, 0) << "the dialog closes whatever the outcome";
+    }
+}
+
+TEST_F(SaveDialogTest, ANameWithoutTheEndingIsSavedAsTypedAndCancelWritesNothing) {
+    Save("design");
+    EXPECT_TRUE(fs::exists(data_->Root() / "UMV/sectorsettings/_s_design"));
+    script->Type(kSaveName, "other.umv");
+    script->Click(kSaveCancel);
+    OpenSaveDialog();
+    EXPECT_STREQ(DesignName, "design");
+    EXPECT_FALSE(fs::exists(data_->Root() / "UMV/sectorsettings/_s_other.umv"));
+}
+
+TEST_F(SaveDialogTest, EscEnterAndTheOtherControlsDoNotEndItButEnterSaves) {
+    script->Type(kSaveName, "keys.umv");
+    script->Cancel();
+    script->Enter();
+    OpenSaveDialog();
+    EXPECT_FALSE(LastRun().exhausted);
+    EXPECT_TRUE(fs::exists(data_->Root() / "UMV/Wave/keys.umv"));
+}
+
+} // namespace
+} // namespace editortest

@@ -1,0 +1,493 @@
+// The rules in the demo scene of the data set the build makes (UMV/ in the install folder): the
+// walk from start point 1 into the nearest wall, every stairs pair of the scene climbed, and a
+// car on its loop meeting a walker.
+
+#include "game/Band.h"
+#include "game/Camera.h"
+#include "game/Energy.h"
+#include "game/Player.h"
+#include "game/PlayerMotion.h"
+#include "game/SceneAssets.h"
+#include "game/SceneSetup.h"
+#include "game/records.h"
+#include "platform/scene/Spline.h"
+#include "tests/game/RulesFixture.h"
+#include "tests/game/WinRoute.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace ps = platform::scene;
+using rulestest::Sound;
+
+namespace {
+
+class DemoSceneTest : public rulestest::RulesFixture {
+protected:
+    void SetUp() override {
+        RulesFixture::SetUp();
+        previous = fs::current_path();
+        fs::current_path(UMV_INSTALL_FOLDER);
+        for (auto [world, file] :
+             {std::pair{&walk, kWalkWorldFile}, std::pair{&collision, kCollisionWorldFile},
+              std::pair{&sectors, kSectorWorldFile}}) {
+            world->reset(LoadWorld(file));
+            ASSERT_NE(*world, nullptr) << file;
+        }
+        WalkWorld = walk.get();
+        CollisionWorld = collision.get();
+        SectorWorld = sectors.get();
+        speaker.reset(LoadClump(kSpeakerModelFile, true));
+        ASSERT_NE(speaker, nullptr);
+        CollisionClump = speaker.get();
+        clock.Advance(60000);
+    }
+    void TearDown() override {
+        CollisionClump = nullptr;
+        for (std::unique_ptr<ps::Clump>& car : cars) {
+            car.reset();
+        }
+        RulesFixture::TearDown();
+        fs::current_path(previous);
+    }
+    // One frame as the game update runs it while a walking key is held.
+    void WalkFrame(float dt = 1.0f / 60.0f) {
+        clock.Advance(static_cast<std::uint32_t>(std::lround(dt * 1000.0f)));
+        GravityOn = ContactTestsOn = 1;
+        MovePlayer(Player, dt);
+    }
+    ps::Vector3 Position() const { return Player->frame->GetMatrix().pos; }
+
+    fs::path previous;
+    std::unique_ptr<ps::World> walk;
+    std::unique_ptr<ps::World> collision;
+    std::unique_ptr<ps::World> sectors;
+    std::unique_ptr<ps::Clump> speaker;
+    std::unique_ptr<ps::Clump> cars[2];
+};
+
+TEST_F(DemoSceneTest, WalkingForwardFromStartPointOneStopsAtTheNearestWallWithARemark) {
+    MakePlayer({}, 0.0f);
+    ASSERT_EQ(PlacePlayerAtStart(Player, 1), 1);
+    const ps::Vector3 start = Position();
+    SetWalkSpeed(Player, GetGameWalkSpeed());
+    // Walk for 40 s; the player is stopped when the last 5 s keep it within half a unit.
+    std::vector<float> xs;
+    for (int frame = 0; frame < 60 * 40; ++frame) {
+        WalkFrame();
+        xs.push_back(Position().x);
+    }
+    const auto last = std::minmax_element(xs.end() - 60 * 5, xs.end());
+    EXPECT_LT(*last.second - *last.first, 0.5f) << "the player has come to a stop";
+    EXPECT_LE(*std::max_element(xs.begin(), xs.end()), *last.second + 0.5f)
+        << "and never went further";
+    EXPECT_GT(Position().x, start.x + 1.0f);
+    EXPECT_LT(GameState[kGameEnergy], 100);
+    ASSERT_FALSE(Sound.Calls("LoadSlotSound").empty());
+    EXPECT_NE(Sound.Calls("LoadSlotSound").front().text.find("wallcoli"), std::string::npos);
+    const ps::Vector3 contact = CollisionClump->GetFrame()->GetMatrix().pos;
+    EXPECT_LT(std::fabs(contact.x - Position().x) + std::fabs(contact.z - Position().z), 1.5f)
+        << "the remark plays where the player touched the wall";
+}
+
+// The stairs pairs of the motion rules: (floor before, floor after).
+const std::pair<int, int> kStairsPairs[] = {
+    {75, 84},   {69, 85}, {69, 87},  {69, 86},  {61, 86},  {61, 87},  {61, 100}, {61, 102},
+    {61, 60},   {61, 59}, {61, 107}, {61, 108}, {61, 105}, {95, 108}, {61, 110}, {61, 103},
+    {106, 107}, {93, 94}, {9, 53},   {62, 51},  {24, 51},  {63, 51},  {52, 50},  {16, 15},
+    {39, 50},   {70, 94}, {11, 52},  {11, 53},  {52, 53},  {18, 51},
+};
+
+struct FloorCell {
+    ps::Vector3 centre;
+    int material;
+};
+
+std::vector<FloorCell> FloorCells(const ps::World& world) {
+    std::vector<FloorCell> cells;
+    for (const auto& sector : world.sectors) {
+        for (const ps::WorldPolygon& polygon : sector->polygons) {
+            const ps::Vector3 a = sector->vertices[polygon.vertex[0]];
+            const ps::Vector3 b = sector->vertices[polygon.vertex[1]];
+            const ps::Vector3 c = sector->vertices[polygon.vertex[2]];
+            if (ps::TriangleNormal(a, b, c).y < 0.7f) {
+                continue; // walls and steep faces
+            }
+            cells.push_back({(a + b + c) * (1.0f / 3.0f), polygon.material});
+        }
+    }
+    return cells;
+}
+
+// The height of the floor under a point (the highest face met going 10 units down), or -1e9.
+float FloorBelow(ps::World* world, ps::Vector3 p) {
+    ps::Intersection line;
+    line.type = ps::IntersectionType::Line;
+    line.line = {p, {p.x, p.y - 10.0f, p.z}};
+    float nearest = 2.0f;
+    auto keepNearest = [](ps::Intersection*, ps::WorldSector*, ps::CollisionTriangle* t,
+                          float distance, void* data) {
+        float* best = static_cast<float*>(data);
+        *best = std::min(*best, distance);
+        return t;
+    };
+    ps::CollisionWorldForAllIntersections(world, &line, keepNearest, &nearest);
+    return nearest > 1.0f ? -1e9f : p.y - 10.0f * nearest;
+}
+
+// Whether nothing stands between two floor points at the player's height.
+bool OpenBetween(ps::World* world, ps::Vector3 a, ps::Vector3 b) {
+    ps::Intersection line;
+    line.type = ps::IntersectionType::Line;
+    const ps::Vector3 up{0.0f, 2.0f, 0.0f};
+    line.line = {a + up, b + up};
+    int hit = 0;
+    auto anyHit = [](ps::Intersection*, ps::WorldSector*, ps::CollisionTriangle*, float,
+                     void* data) -> ps::CollisionTriangle* {
+        *static_cast<int*>(data) = 1;
+        return nullptr;
+    };
+    ps::CollisionWorldForAllIntersections(world, &line, anyHit, &hit);
+    return hit == 0;
+}
+
+TEST_F(DemoSceneTest, ClimbsEveryStairsPairOfTheScene) {
+    const std::vector<FloorCell> cells = FloorCells(*collision);
+    int pairsInScene = 0;
+    for (auto [from, to] : kStairsPairs) {
+        SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
+        // Cells of the two floors side by side, nearest first.
+        std::vector<std::pair<float, std::pair<ps::Vector3, ps::Vector3>>> crossings;
+        for (const FloorCell& a : cells) {
+            for (const FloorCell& b : cells) {
+                if (a.material != from || b.material != to) {
+                    continue;
+                }
+                const float d = std::hypot(a.centre.x - b.centre.x, a.centre.z - b.centre.z);
+                if (d < 1.6f && OpenBetween(collision.get(), a.centre, b.centre)) {
+                    crossings.push_back({d, {a.centre, b.centre}});
+                }
+            }
+        }
+        if (crossings.empty()) {
+            continue; // the demo scene has no such stairs, or none that can be walked
+        }
+        ++pairsInScene;
+        std::sort(crossings.begin(), crossings.end(),
+                  [](const auto& x, const auto& y) { return x.first < y.first; });
+        // The player walks from the first floor onto the second, at one of the first crossings.
+        bool climbed = false;
+        for (std::size_t k = 0; k < crossings.size() && k < 12 && !climbed; ++k) {
+            const auto [a, b] = crossings[k].second;
+            MakePlayer({a.x, a.y + 2.0f, a.z},
+                       std::atan2(b.x - a.x, b.z - a.z) * 180.0f / 3.1415927f);
+            PlayerVelocity = {};
+            MotionRequests = {};
+            Gravity = kDefaultGravity;
+            PreviousFloorMaterial = FloorMaterial = from;
+            SetWalkSpeed(Player, 0.85f);
+            for (int frame = 0; frame < 60 * 5 && FloorMaterial != to; ++frame) {
+                WalkFrame();
+            }
+            // Onto the stairs' floor with the pair's rule, and standing on a floor after it.
+            const bool reached = FloorMaterial == to && PreviousFloorMaterial == from;
+            for (int more = 0; more < 30; ++more) {
+                WalkFrame();
+            }
+            const float above = Position().y - FloorBelow(collision.get(), Position());
+            climbed = reached && above > 1.7f && above < 2.3f;
+            DestroyPlayer(Player);
+            Player = nullptr;
+        }
+        EXPECT_TRUE(climbed);
+    }
+    EXPECT_GT(pairsInScene, 0) << "the scene has stairs";
+}
+
+TEST_F(DemoSceneTest, CarOnItsLoopMeetsAWalkerOnTheRoadAndTheHitCostsFive) {
+    std::unique_ptr<ps::Spline> spline(LoadSpline(kCarSplineFile));
+    ASSERT_NE(spline, nullptr);
+    ASSERT_TRUE(OffsetSplinePoints(walk.get(), spline.get()));
+    // The cars' path as the scene set-up makes it: 100 points along the spline's smooth path,
+    // 1.5 units to its right, closed and dropped to the ground. (The set-up's own builder lives
+    // beside code that needs the real sound binding, which this test replaces.)
+    std::vector<ps::Vector3> points(100);
+    for (int i = 0; i < 100; ++i) {
+        ps::Matrix m;
+        ASSERT_TRUE(GetSplineMatrix(&m, spline.get(), static_cast<float>(i) / 100.0f));
+        points[i] = m.pos + 1.5f * m.right;
+    }
+    std::unique_ptr<ps::Spline> loop(ps::Spline::Create(ps::kSplineClosedLoop, points));
+    ASSERT_NE(loop, nullptr);
+    ps::Spline* path = loop.get();
+    ASSERT_TRUE(DropSplineToGround(path, walk.get()));
+    Car& car = Cars[1];
+    cars[0].reset(LoadClump(kCarModelFile, true));
+    ASSERT_NE(cars[0], nullptr);
+    car.clump = cars[0].get();
+    car.atomic = GetFirstClumpAtomic(car.clump);
+    ASSERT_NE(car.atomic, nullptr);
+    car.speed = 0.0005f;
+
+    // A walker on the road ahead of the car, walking towards it.
+    ps::Matrix ahead;
+    ASSERT_TRUE(GetSplineMatrix(&ahead, path, 0.05f));
+    MakePlayer({ahead.pos.x, ahead.pos.y + 2.0f, ahead.pos.z},
+               std::atan2(-ahead.at.x, -ahead.at.z) * 180.0f / 3.1415927f);
+    SetWalkSpeed(Player, 0.85f);
+    const float dt = 1.0f / 60.0f;
+    bool hit = false;
+    for (int frame = 0; frame < 60 * 60 && !hit; ++frame) {
+        ASSERT_TRUE(GetSplineMatrix(&car.clump->GetFrame()->GetMatrix(), path, car.pathPosition));
+        car.pathPosition += car.speed * dt * 45.0f;
+        WalkFrame(dt);
+        hit = GameState[kGameEnergy] < 100;
+    }
+    ASSERT_TRUE(hit) << "the car met the walker";
+    const ps::Vector3 carAt = car.clump->GetFrame()->GetMatrix().pos;
+    EXPECT_NEAR(carAt.y, FloorBelow(walk.get(), carAt + ps::Vector3{0.0f, 1.0f, 0.0f}), 0.35f)
+        << "the car drives on the ground where it meets the walker";
+    EXPECT_EQ(GameState[kGameEnergy], 95);
+    ASSERT_FALSE(Sound.Calls("LoadSlotSound").empty());
+    EXPECT_NE(Sound.Calls("LoadSlotSound").back().text.find("carcoli"), std::string::npos);
+}
+
+// The recorded winning walk, replayed against the rules as the game runs them each frame: the
+// keys filed as the key handler files them while playing (the handler itself comes with the
+// real sound binding, which this program replaces), frames of whole milliseconds.
+const fs::path kWinRouteFile = UMV_WIN_ROUTE_FILE;
+
+struct WalkResult {
+    int bandSize = 0;
+    int collected = 0;
+    int sector = -1;
+    int energy = 0;
+    ps::Vector3 end;
+};
+
+class WinRouteTest : public DemoSceneTest {
+protected:
+    void TearDown() override {
+        FreeBand();
+        DemoSceneTest::TearDown();
+    }
+    // A game at its start: fresh tables, the player at start point 1, the band drawn from the
+    // seed, the player resting until a key wakes it.
+    void StartGame(long long seed) {
+        FreeBand();
+        ResetGameTables();
+        MakePlayer({}, 0.0f);
+        ASSERT_EQ(PlacePlayerAtStart(Player, 1), 1);
+        BandSeed = seed;
+        SetupBand();
+        GravityOn = ContactTestsOn = 0;
+        now = 0;
+    }
+    // One frame of the game update's motion and band rules.
+    void Frame(int ms) {
+        const float dt = static_cast<float>(ms) * 0.001f;
+        now += ms;
+        clock.Advance(static_cast<std::uint32_t>(ms));
+        int following = 1;
+        if (PlayerOnFloor != 0 && WalkKeyHeld == 0) {
+            following = PlayerVelocity.x > -1.0f && PlayerVelocity.x < 1.0f ? 0 : 1;
+        }
+        GravityOn = ContactTestsOn = following;
+        UpdateBandPlayers(BandSize, dt);
+        PlaceCameraAtPlayer(dt);
+        MovePlayer(Player, dt);
+    }
+    void Key(const winroute::KeyEvent& event) {
+        if (event.key == "Up") {
+            if (event.down) {
+                SetWalkSpeed(Player, GetGameWalkSpeed());
+                WalkKeyHeld = 1;
+            } else {
+                WalkKeyHeld = 0;
+                StopWalking(Player);
+                StopStrafing(Player);
+            }
+        } else if (event.key == "Left" || event.key == "Right") {
+            if (event.down) {
+                SetTurnSpeed(Player, event.key == "Left" ? 50.0f : -50.0f);
+            } else {
+                StopTurning(Player);
+                StopStrafing(Player);
+            }
+        }
+    }
+    WalkResult Result() const {
+        return {BandSize, LastCollectedIndex + 1, CurrentSector, GameState[kGameEnergy],
+                Position()};
+    }
+    // Replays the events with frames of frameMs, each frame lengthened by up to frameSpread ms
+    // and each event moved by up to eventSpread ms, both drawn from the generator; then rests
+    // for two seconds.
+    WalkResult Replay(const winroute::Route& route, int frameMs, int frameSpread, int eventSpread,
+                      unsigned draws) {
+        StartGame(route.seed);
+        std::mt19937 random(draws);
+        std::vector<winroute::KeyEvent> events = route.events;
+        int last = 0;
+        for (winroute::KeyEvent& event : events) {
+            if (eventSpread > 0) {
+                event.ms += static_cast<int>(random() % (2 * eventSpread + 1)) - eventSpread;
+            }
+            event.ms = std::max(event.ms, last + 1);
+            last = event.ms;
+        }
+        std::size_t next = 0;
+        const int end = events.back().ms + 2000;
+        while (now < end) {
+            while (next < events.size() && events[next].ms <= now) {
+                Key(events[next++]);
+            }
+            Frame(frameMs + (frameSpread > 0 ? static_cast<int>(random() % (frameSpread + 1)) : 0));
+        }
+        return Result();
+    }
+
+    int now = 0;
+};
+
+TEST_F(WinRouteTest, TheRecordedWalkCollectsTheWholeBandAndEndsOnTheStage) {
+    const winroute::Route route = winroute::ReadRoute(kWinRouteFile);
+    ASSERT_TRUE(route.error.empty()) << route.error;
+    ASSERT_EQ(route.collisionHash, winroute::FileHash("UMV/scenes/zoner14.BSP"))
+        << "the collision world has changed: re-record the route (DISABLED_RecordsTheWinningWalk)";
+    ASSERT_EQ(route.sectorHash, winroute::FileHash("UMV/scenes/sektorer13.BSP"))
+        << "the sector world has changed: re-record the route (DISABLED_RecordsTheWinningWalk)";
+    // Uneven frames of 2 to 40 ms and key events up to 20 ms late or early, as a loaded machine
+    // and xdotool give them. Longer frames walk a little faster (the walk's terminal speed grows
+    // with the frame time) and climb the road's risers differently, so the route ends its long
+    // legs at walls and passes each spot with margin.
+    struct Timing {
+        int frameMs;
+        int frameSpread;
+        int eventSpread;
+    };
+    const Timing timings[] = {{2, 4, 10}, {5, 10, 20}, {10, 10, 10}, {20, 10, 10}, {30, 10, 10}};
+    for (const Timing& timing : timings) {
+        for (unsigned draws = 1; draws <= 8; ++draws) {
+            SCOPED_TRACE("frames of " + std::to_string(timing.frameMs) + "+" +
+                         std::to_string(timing.frameSpread) + " ms, events moved by up to " +
+                         std::to_string(timing.eventSpread) + " ms, draws " +
+                         std::to_string(draws));
+            const WalkResult walked =
+                Replay(route, timing.frameMs, timing.frameSpread, timing.eventSpread, draws);
+            EXPECT_EQ(walked.collected, walked.bandSize);
+            EXPECT_EQ(walked.sector, 16) << "ended at " << walked.end.x << ", " << walked.end.z;
+            EXPECT_GT(walked.energy, 50);
+            DestroyPlayer(Player);
+            Player = nullptr;
+        }
+    }
+}
+
+// Records the route: from start point 1 the player turns towards each point of the plan by
+// whole frames of the turn key, then walks until it would coast onto the point or, for a point
+// behind a wall, on into the wall, where it stops whatever the frame rate; then it waits for the
+// motion to settle. Run with --gtest_also_run_disabled_tests; the route is written to the file
+// UMV_WIN_ROUTE_OUT names.
+struct RoutePoint {
+    float x;
+    float z;
+    bool intoWall;
+};
+constexpr long long kWinSeed = 26; // a band of three at spots 1, 3 and 2
+const RoutePoint kWinPlan[] = {
+    {355.0f, 290.8f, true},   // through spot 1 to the road's west end
+    {385.0f, 287.5f, false},  // along the middle of the road, clear of the houses
+    {396.0f, 289.5f, true},   // into the block by the lane
+    {402.0f, 266.5f, false},  // down the lane through spot 2
+    {402.6f, 296.0f, true},   // up the lane through spot 3 to its north end
+    {402.6f, 290.3f, false},  // back to the lane's mouth
+    {437.0f, 290.3f, false}}; // east up the steps onto the stage
+
+TEST_F(WinRouteTest, DISABLED_RecordsTheWinningWalk) {
+    const char* out = std::getenv("UMV_WIN_ROUTE_OUT");
+    ASSERT_NE(out, nullptr) << "UMV_WIN_ROUTE_OUT names the route file to write";
+    winroute::Route route;
+    route.seed = kWinSeed;
+    route.collisionHash = winroute::FileHash("UMV/scenes/zoner14.BSP");
+    route.sectorHash = winroute::FileHash("UMV/scenes/sektorer13.BSP");
+    StartGame(route.seed);
+    constexpr int kFrameMs = 5; // about what the game runs at under Xvfb
+    auto send = [&](bool down, const char* key) {
+        route.events.push_back({now, down, key});
+        Key(route.events.back());
+    };
+    auto wait = [&](int ms) {
+        const int until = now + ms;
+        while (now < until) {
+            Frame(kFrameMs);
+        }
+    };
+    wait(1000);
+    for (const RoutePoint& point : kWinPlan) {
+        const ps::Vector3 at = Position();
+        const float heading = std::atan2(point.x - at.x, point.z - at.z) * 180.0f / 3.1415927f;
+        float turn = heading - PlayerHeading;
+        turn -= 360.0f * std::round(turn / 360.0f);
+        const int frames =
+            static_cast<int>(std::lround(std::fabs(turn) / (75.0f * 0.001f * kFrameMs)));
+        if (frames > 0) {
+            send(true, turn > 0.0f ? "Left" : "Right");
+            wait(frames * kFrameMs);
+            send(false, turn > 0.0f ? "Left" : "Right");
+            wait(400);
+        }
+        send(true, "Up");
+        const ps::Matrix& pose = Player->frame->GetMatrix();
+        int heldMs = 0;
+        std::vector<ps::Vector3> track;
+        for (; heldMs < 120000; heldMs += kFrameMs) {
+            const ps::Vector3 p = Position();
+            const float ahead = (point.x - p.x) * pose.at.x + (point.z - p.z) * pose.at.z;
+            const float speed = PlayerVelocity.x * pose.at.x + PlayerVelocity.z * pose.at.z;
+            if (!point.intoWall && ahead <= speed / std::log(50.0f)) {
+                break;
+            }
+            // Into a wall: stopped once half a second gained less than 0.03 units.
+            track.push_back(p);
+            const std::size_t back = 500 / kFrameMs;
+            if (point.intoWall && track.size() > back) {
+                const ps::Vector3 gained = p - track[track.size() - 1 - back];
+                if (gained.x * pose.at.x + gained.z * pose.at.z < 0.03f) {
+                    break;
+                }
+            }
+            Frame(kFrameMs);
+        }
+        if (point.intoWall) {
+            // Slower frames walk up to a tenth slower: hold on until they reach the wall too.
+            wait(heldMs / 6 + 300);
+        }
+        send(false, "Up");
+        wait(1500);
+        const WalkResult walked = Result();
+        std::printf("to %.1f %.1f: at %.1f %.1f heading %.1f sector %d collected %d energy %d "
+                    "t %d\n",
+                    point.x, point.z, walked.end.x, walked.end.z, PlayerHeading, walked.sector,
+                    walked.collected, walked.energy, now);
+    }
+    const WalkResult walked = Result();
+    EXPECT_EQ(walked.collected, walked.bandSize);
+    EXPECT_EQ(walked.sector, 16);
+    ASSERT_TRUE(winroute::WriteRoute(
+        out, route,
+        "The winning walk through the demo scene, recorded by DISABLED_RecordsTheWinningWalk\n"
+        "(tests/game/DemoSceneTest.cpp) for the collision and sector worlds of these hashes."));
+}
+
+} // namespace

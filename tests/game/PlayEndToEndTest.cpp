@@ -1,0 +1,487 @@
+// The game as a player meets it: umvcore started from the build's install folder (the real data
+// set beside it) on a private X display, its sound going through SDL's dummy driver into a WAV
+// capture, driven by real key events from xdotool. The test sees the screen by reading the
+// game's window back and hears the capture by cross-correlation with the prompts' own files.
+
+#include "platform/scene/Texture.h"
+#include "tests/game/HeardSignal.h"
+#include "tests/game/WinRoute.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RealTimeGames.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+// After gtest: Xlib defines None and Status as macros.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The desktop libraries' own leaks, which the leak checker of a sanitizer build is to ignore
+// (tests/platform/scene/LeakSuppressions.cpp); handed on to the game in a suppressions file.
+extern "C" const char* __lsan_default_suppressions();
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const fs::path kInstallFolder = UMV_INSTALL_FOLDER;
+const fs::path kWinRouteFile = UMV_WIN_ROUTE_FILE;
+
+// Child processes of the test, started with an argument vector and reaped by the test.
+pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& folder,
+            const std::vector<std::string>& extraEnvironment) {
+    return testsupport::SpawnChild(arguments, folder.string(), extraEnvironment);
+}
+
+// Runs xdotool to its end.
+bool Xdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t pid = Spawn(argv, {}, {});
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+platform::scene::Image ReadPicture(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                    std::istreambuf_iterator<char>());
+    platform::scene::Image image;
+    platform::scene::DecodePng(bytes.data(), bytes.size(), &image);
+    return image;
+}
+
+// What the game's window shows, as RGB bytes of its 640 x 480 client area.
+struct Screen {
+    std::vector<std::uint8_t> rgb;
+};
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+// The mean difference per channel between the screen and a picture stretched over it, taken on
+// a grid of points inside the overlay's cells; 255 means nothing alike.
+double Difference(const Screen& screen, const platform::scene::Image& picture) {
+    if (screen.rgb.empty() || picture.width == 0) {
+        return 255.0;
+    }
+    double sum = 0.0;
+    int count = 0;
+    for (int y = 12; y < kHeight; y += 24) {
+        for (int x = 16; x < kWidth; x += 32) {
+            const int px = x * picture.width / kWidth;
+            const int py = y * picture.height / kHeight;
+            const std::uint8_t* p =
+                &picture.pixels[static_cast<std::size_t>((py * picture.width + px) * 4)];
+            const std::uint8_t* s = &screen.rgb[static_cast<std::size_t>((y * kWidth + x) * 3)];
+            for (int c = 0; c < 3; ++c) {
+                sum += std::abs(static_cast<int>(p[c]) - static_cast<int>(s[c]));
+                ++count;
+            }
+        }
+    }
+    return sum / count;
+}
+
+class GameWindow {
+public:
+    GameWindow() : display_(XOpenDisplay(nullptr)) {}
+    ~GameWindow() {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
+    }
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // The client area of the top-level window whose title starts as the game's do; nothing
+    // while there is none.
+    std::optional<Screen> Grab() {
+        if (display_ == nullptr) {
+            return std::nullopt;
+        }
+        const Window window = Find(DefaultRootWindow(display_));
+        if (window == 0) {
+            return std::nullopt;
+        }
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
+            attributes.map_state != IsViewable || attributes.width < kWidth ||
+            attributes.height < kHeight) {
+            return std::nullopt;
+        }
+        XImage* image = XGetImage(display_, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return std::nullopt;
+        }
+        Screen screen;
+        screen.rgb.resize(kWidth * kHeight * 3);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                std::uint8_t* out = &screen.rgb[static_cast<std::size_t>((y * kWidth + x) * 3)];
+                out[0] = static_cast<std::uint8_t>((pixel & image->red_mask) >> 16);
+                out[1] = static_cast<std::uint8_t>((pixel & image->green_mask) >> 8);
+                out[2] = static_cast<std::uint8_t>(pixel & image->blue_mask);
+            }
+        }
+        XDestroyImage(image);
+        return screen;
+    }
+
+private:
+    Window Find(Window parent) {
+        Window root = 0;
+        Window parentOut = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, parent, &root, &parentOut, &children, &count) == 0) {
+            return 0;
+        }
+        Window found = 0;
+        for (unsigned i = 0; i < count && found == 0; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
+                const std::string title(name);
+                if (title.rfind("Loading", 0) == 0 || title.rfind("Material", 0) == 0) {
+                    found = children[i];
+                }
+                XFree(name);
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    Display* display_;
+};
+
+double Seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+class PlayEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::kRealTimeGamesRun) {
+            GTEST_SKIP() << testsupport::kRealTimeGamesSkipped;
+        }
+        scratch = fs::temp_directory_path() / ("umv_play_" + std::to_string(getpid()));
+        fs::create_directories(scratch / "config");
+        capture = scratch / "heard.wav";
+        std::ofstream(scratch / "leaks.supp") << __lsan_default_suppressions();
+    }
+    void TearDown() override {
+        if (game > 0) {
+            kill(game, SIGKILL);
+            waitpid(game, nullptr, 0);
+        }
+        fs::remove_all(scratch);
+    }
+
+    // Waits up to timeout for the game to end; its exit status, or nothing.
+    std::optional<int> WaitForExit(double timeoutSeconds) {
+        const auto until = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
+        while (Clock::now() < until) {
+            int status = 0;
+            if (waitpid(game, &status, WNOHANG) == game) {
+                game = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+
+    bool PressKey(const std::string& key) {
+        return Xdotool({"search", "--sync", "--limit", "1", "--name", "^(Loading|Material)",
+                        "windowfocus", "--sync", "%1", "key", "--clearmodifiers", key});
+    }
+    // Holds a key down (xdotool's keydown) until HoldKey with down false lets it go.
+    bool HoldKey(const std::string& key, bool down) {
+        return Xdotool({"search", "--sync", "--limit", "1", "--name", "^(Loading|Material)",
+                        "windowfocus", "--sync", "%1", down ? "keydown" : "keyup",
+                        "--clearmodifiers", key});
+    }
+    // Starts the game and leaves the title menu with Enter once the title is on screen and its
+    // prompt has ended; false when play does not begin within two minutes.
+    bool StartPlaying() {
+        game = Spawn({(kInstallFolder / "umvcore").string(), "umbra"}, kInstallFolder,
+                     {"SDL_AUDIODRIVER=dummy", "UMV_SOUND_CAPTURE=" + capture.string(),
+                      "XDG_CONFIG_HOME=" + (scratch / "config").string(),
+                      "LSAN_OPTIONS=suppressions=" + (scratch / "leaks.supp").string()});
+        const platform::scene::Image title = ReadPicture(kInstallFolder / "UMV" / "umbrivane2.png");
+        if (game <= 0 || title.width == 0) {
+            return false;
+        }
+        GameWindow window;
+        const auto started = Clock::now();
+        bool titleSeen = false;
+        while (Clock::now() - started < std::chrono::seconds(120)) {
+            if (WaitForExit(0.0)) {
+                return false;
+            }
+            std::optional<Screen> screen = window.Grab();
+            if (screen && !titleSeen) {
+                titleSeen = Difference(*screen, title) < 12.0;
+            } else if (screen && titleSeen) {
+                if (Difference(*screen, title) > 30.0) {
+                    return true;
+                }
+                PressKey("Return");
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    fs::path scratch;
+    fs::path capture;
+    pid_t game = -1;
+};
+
+TEST_F(PlayEndToEndTest, TheGameSpeaksShowsLogoAndTitlePlaysOnEnterAndQuitsOnThreeEscapes) {
+    ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
+    ASSERT_TRUE(fs::exists(kInstallFolder / "umvcore"));
+    ASSERT_TRUE(fs::exists(kInstallFolder / "UMV")) << "the data set is missing";
+    const platform::scene::Image logo = ReadPicture(kInstallFolder / "UMV" / "sorvana2.png");
+    const platform::scene::Image title = ReadPicture(kInstallFolder / "UMV" / "umbrivane2.png");
+    ASSERT_GT(logo.width, 0);
+    ASSERT_GT(title.width, 0);
+    ASSERT_GT(Difference(Screen{std::vector<std::uint8_t>(kWidth * kHeight * 3, 0)}, logo), 20.0)
+        << "the logo must be told from a black screen";
+
+    game = Spawn({(kInstallFolder / "umvcore").string(), "umbra"}, kInstallFolder,
+                 {"SDL_AUDIODRIVER=dummy", "UMV_SOUND_CAPTURE=" + capture.string(),
+                  "XDG_CONFIG_HOME=" + (scratch / "config").string(),
+                  "LSAN_OPTIONS=suppressions=" + (scratch / "leaks.supp").string()});
+    ASSERT_GT(game, 0);
+    GameWindow window;
+
+    // Loading: the logo wipes in, and some 20 counted seconds later the title replaces it.
+    const auto started = Clock::now();
+    std::optional<Clock::time_point> logoSeen;
+    std::optional<Clock::time_point> titleSeen;
+    while (!titleSeen && Clock::now() - started < std::chrono::seconds(90)) {
+        ASSERT_FALSE(WaitForExit(0.0)) << "the game ended while loading";
+        if (std::optional<Screen> screen = window.Grab()) {
+            if (!logoSeen && Difference(*screen, logo) < 12.0) {
+                logoSeen = Clock::now();
+            }
+            if (logoSeen && Difference(*screen, title) < 12.0) {
+                titleSeen = Clock::now();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(logoSeen) << "the logo was never on screen";
+    ASSERT_TRUE(titleSeen) << "the title never followed the logo";
+    EXPECT_GT(Seconds(*titleSeen - *logoSeen), 15.0) << "the design loads behind the logo";
+
+    // Enter is refused while "start02.wav" plays (it began with the logo's wipe-out and lasts
+    // some 5 s); once it has ended the title wipes out and the scene is drawn.
+    ASSERT_TRUE(PressKey("Return"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::optional<Screen> refused = window.Grab();
+    ASSERT_TRUE(refused);
+    EXPECT_LT(Difference(*refused, title), 12.0) << "Enter left the title while start02 played";
+    bool playing = false;
+    const auto menuStarted = Clock::now();
+    while (!playing && Clock::now() - menuStarted < std::chrono::seconds(30)) {
+        ASSERT_TRUE(PressKey("Return"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        if (std::optional<Screen> screen = window.Grab()) {
+            playing = Difference(*screen, title) > 30.0 && Difference(*screen, logo) > 30.0;
+        }
+    }
+    ASSERT_TRUE(playing) << "Enter never started play";
+
+    // Esc pauses, Esc goes back to the title, Esc quits about three seconds later.
+    ASSERT_TRUE(PressKey("Escape"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(PressKey("Escape"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(PressKey("Escape"));
+    const auto quit = Clock::now();
+    const std::optional<int> status = WaitForExit(10.0);
+    ASSERT_TRUE(status) << "the game did not end after the third Esc";
+    EXPECT_EQ(*status, 0);
+    const double quitSeconds = Seconds(Clock::now() - quit);
+    EXPECT_GT(quitSeconds, 1.5);
+    EXPECT_LT(quitSeconds, 4.5);
+
+    // The intro prompt was heard, early on.
+    const heard::Sound recording = heard::ReadWav(capture.string());
+    const heard::Sound intro =
+        heard::ReadWav((kInstallFolder / "UMV/Wave/speak/keypress/intro01.wav").string());
+    ASSERT_EQ(recording.rateHz, 22050);
+    ASSERT_EQ(intro.rateHz, 22050);
+    ASSERT_FALSE(intro.samples.empty());
+    // The first 20 s hold the loading, and the intro starts at once.
+    std::vector<double> loading(recording.samples.begin(),
+                                recording.samples.begin() +
+                                    static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                        recording.samples.size(), 22050 * 20)));
+    const heard::Match match = heard::Find(loading, intro.samples);
+    EXPECT_GT(match.correlation, 0.9);
+    EXPECT_LT(match.offset, 22050u * 3) << "the intro is spoken at once";
+    // A prompt nobody asked for is not found: the match means the intro itself.
+    const heard::Sound help =
+        heard::ReadWav((kInstallFolder / "UMV/Wave/speak/keypress/help01.wav").string());
+    EXPECT_LT(heard::Find(loading, help.samples).correlation, 0.5);
+}
+
+TEST_F(PlayEndToEndTest, WalkingIntoTheWallUntilTheEnergyIsGoneEndsTheGameAfterTheLastPrompt) {
+    ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
+    ASSERT_TRUE(StartPlaying()) << "play never began";
+    // From start point 1 the road runs into a wall: every hit more than 1.25 s after the last
+    // loss costs 2, so 100 energy lasts some 65 s against it.
+    ASSERT_TRUE(HoldKey("Up", true));
+    const std::optional<int> status = WaitForExit(180.0);
+    ASSERT_TRUE(status) << "the energy never ran out";
+    EXPECT_EQ(*status, 0);
+
+    const heard::Sound recording = heard::ReadWav(capture.string());
+    const heard::Sound gameOver =
+        heard::ReadWav((kInstallFolder / "UMV/Wave/speak/energy11.wav").string());
+    ASSERT_FALSE(gameOver.samples.empty());
+    ASSERT_GT(recording.samples.size(), static_cast<std::size_t>(22050 * 30));
+    // The game-over prompt is in the last 10 s of the recording, whole, and the game ended about
+    // 3 s after it began: the seconds-left count gives 2 to 3 s from the call, less the output's
+    // latency before the prompt is heard.
+    const std::size_t tail = 22050 * 10;
+    const std::vector<double> last(recording.samples.end() - static_cast<std::ptrdiff_t>(tail),
+                                   recording.samples.end());
+    const heard::Match match = heard::Find(last, gameOver.samples);
+    // Footsteps, ambience and cars sound beside it; a prompt this game never speaks, of like
+    // length, gives the level of chance.
+    const heard::Sound neverSpoken =
+        heard::ReadWav((kInstallFolder / "UMV/Wave/speak/instmiss01.wav").string());
+    const double chance = heard::Find(last, neverSpoken.samples).correlation;
+    EXPECT_GT(match.correlation, 0.3);
+    EXPECT_GT(match.correlation, 2.0 * chance) << "chance " << chance;
+    const double afterSeconds = static_cast<double>(tail - match.offset) / 22050.0;
+    EXPECT_GT(afterSeconds, 1.8);
+    EXPECT_LT(afterSeconds, 4.5);
+}
+
+// The part of a recording from a number of seconds before its end.
+std::vector<double> Tail(const heard::Sound& sound, double seconds) {
+    const std::size_t count =
+        std::min(sound.samples.size(), static_cast<std::size_t>(seconds * sound.rateHz));
+    return std::vector<double>(sound.samples.end() - static_cast<std::ptrdiff_t>(count),
+                               sound.samples.end());
+}
+
+TEST_F(PlayEndToEndTest, TheRecordedWalkCollectsTheBandAndOnTheStageTheScoreIsSpoken) {
+    ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
+    const winroute::Route route = winroute::ReadRoute(kWinRouteFile);
+    ASSERT_TRUE(route.error.empty()) << route.error;
+    ASSERT_EQ(route.collisionHash, winroute::FileHash(kInstallFolder / "UMV/scenes/zoner14.BSP"))
+        << "the collision world has changed: re-record the route (see " << kWinRouteFile << ")";
+    ASSERT_EQ(route.sectorHash, winroute::FileHash(kInstallFolder / "UMV/scenes/sektorer13.BSP"))
+        << "the sector world has changed: re-record the route (see " << kWinRouteFile << ")";
+    // The band the route was recorded for.
+    fs::create_directories(scratch / "config" / "umbrivane");
+    std::ofstream(scratch / "config" / "umbrivane" / "settings.ini")
+        << "[Software\\Umbrivane\\Test]\nBandSeed=" << route.seed << "\n";
+    ASSERT_TRUE(StartPlaying()) << "play never began";
+
+    // One xdotool run sends the whole route, sleeping between the events, so that the time
+    // a key is held does not depend on how fast a new process starts.
+    std::vector<std::string> arguments = {
+        "xdotool",     "search", "--sync", "--limit", "1", "--name", "^(Loading|Material)",
+        "windowfocus", "--sync", "%1"};
+    int last = 0;
+    for (const winroute::KeyEvent& event : route.events) {
+        char pause[32];
+        std::snprintf(pause, sizeof pause, "%.3f", (event.ms - last) / 1000.0);
+        last = event.ms;
+        arguments.insert(arguments.end(), {"sleep", pause, event.down ? "keydown" : "keyup",
+                                           "--delay", "0", event.key});
+    }
+    const auto walkStarted = Clock::now();
+    const pid_t sender = Spawn(arguments, {}, {});
+    ASSERT_GT(sender, 0);
+    int status = 0;
+    bool sent = false;
+    while (Clock::now() - walkStarted < std::chrono::milliseconds(last + 60000)) {
+        if (waitpid(sender, &status, WNOHANG) == sender) {
+            sent = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!sent) {
+        kill(sender, SIGKILL);
+        waitpid(sender, nullptr, 0);
+    }
+    ASSERT_TRUE(sent && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "xdotool did not send the route";
+    ASSERT_FALSE(WaitForExit(0.0)) << "the game ended during the walk";
+    // On the stage with the whole band the score is spoken (a few seconds), then the band
+    // plays; Esc pauses, goes to the title and quits.
+    std::this_thread::sleep_for(std::chrono::seconds(12));
+    for (int press = 0; press < 3; ++press) {
+        ASSERT_TRUE(PressKey("Escape"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    const std::optional<int> exitStatus = WaitForExit(10.0);
+    ASSERT_TRUE(exitStatus) << "the game did not end after the third Esc";
+    EXPECT_EQ(*exitStatus, 0);
+    const double walkSeconds = Seconds(Clock::now() - walkStarted);
+
+    const heard::Sound recording = heard::ReadWav(capture.string());
+    ASSERT_EQ(recording.rateHz, 22050);
+    const std::vector<double> walk = Tail(recording, walkSeconds);
+    ASSERT_GT(walk.size(), static_cast<std::size_t>(22050.0 * last / 1000.0));
+    auto find = [&](const std::vector<double>& part, const std::string& prompt) {
+        const heard::Sound known =
+            heard::ReadWav((kInstallFolder / "UMV/Wave/speak" / prompt).string());
+        EXPECT_FALSE(known.samples.empty()) << prompt;
+        return heard::Find(part, known.samples);
+    };
+    // A prompt this game never speaks gives the level of chance.
+    const double chance = find(walk, "keypress/help01.wav").correlation;
+    // The last instrument found: "all instruments".
+    const heard::Match all = find(walk, "allinst.wav");
+    EXPECT_GT(all.correlation, 0.3);
+    EXPECT_GT(all.correlation, 2.0 * chance) << "chance " << chance;
+    // Some score prompt, after it: the one of the energy and the seconds left.
+    ASSERT_LT(all.offset, walk.size());
+    const std::vector<double> afterAll(walk.begin() + static_cast<std::ptrdiff_t>(all.offset),
+                                       walk.end());
+    heard::Match score;
+    std::string heardScore;
+    for (int n = 1; n <= 11; ++n) {
+        const std::string name = "score/score" + std::to_string(n) + ".wav";
+        const heard::Match match = find(afterAll, name);
+        if (match.correlation > score.correlation) {
+            score = match;
+            heardScore = name;
+        }
+    }
+    EXPECT_GT(score.correlation, 0.3) << heardScore;
+    EXPECT_GT(score.correlation, 2.0 * chance) << heardScore << ", chance " << chance;
+}
+
+} // namespace

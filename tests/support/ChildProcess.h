@@ -1,0 +1,19 @@
+#pragma once
+// Child processes of the end-to-end tests: a program started from an argument vector, never
+// through a shell, with the test's own environment plus a few settings of its own.
+//
+// Thread safety: call from the test's main thread. The test reaps what it starts.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testsupport {
+
+// Starts arguments[0] (looked up on PATH when it holds no slash) with the arguments, in folder
+// (the test's own folder when empty), with extraEnvironment ("NAME=value") ahead of the test's
+// environment, so that its values win. Answers the child's pid, or -1 when it could not start.
+pid_t SpawnChild(const std::vector<std::string>& arguments, const std::string& folder,
+                 const std::vector<std::string>& extraEnvironment);
+
+} // namespace testsupport

@@ -1,0 +1,484 @@
+// scenegen LAYOUT... OUTDIR: lays the demo town out on a grid and writes, through the scene
+// builder, the drawn walk world, the collision world (material = floor material), the sector
+// world (material = sector number) and the car spline, each under its game file name in OUTDIR.
+//
+// The ground is one continuous height field: floor heights are given at control points and
+// blended between them. A grid cell is street when a street line reaches it (its material is
+// the nearest line's), or when a fill rectangle or the car loop covers it; every other cell is a
+// building block, walled off from the streets. The sector sheet lies at the player's eye height
+// over the ground, each cell carrying the sector of its nearest seed, so that the game's sector
+// sphere always touches it.
+//
+// Layout commands (one a line, "#" starts a comment, numbers in the C locale):
+//   area x0 z0 x1 z1 cell        the grid
+//   origin x y z                 the walk world's origin (start points are offsets from it)
+//   reach r                      how far a street line makes street
+//   eye h                        the player's eye over the floor (height of the sector sheet)
+//   walls h                      height of the building walls over the ground
+//   height x z y flat            floor height y, held within flat of (x, z)
+//   line M[,M...] x0 z0 x1 z1    a street line
+//   fill M x0 z0 x1 z1           a street rectangle of material M
+//   sector n x z                 a sector seed
+//   road x z                     the next point of the closed car loop (ground level found later)
+//   roadheight y                 the height of the stored car loop above which the cars drop
+//   roadmaterial M reach         street of material M within reach of the cars' path, where no
+//                                street line or fill already makes one
+//   texture M name r g b         the drawn texture and colour of a material
+//   wallmaterial M, roofmaterial M   the drawn materials of walls and roofs
+
+#include "tools/scenebuilder/SceneBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <locale>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace ps = platform::scene;
+
+struct StreetLine {
+    std::vector<int> materials;
+    float x0, z0, x1, z1;
+};
+
+struct Fill {
+    int material;
+    float x0, z0, x1, z1;
+};
+
+struct HeightPoint {
+    float x, z, y, flat;
+};
+
+struct Seed {
+    int sector;
+    float x, z;
+};
+
+struct Layout {
+    float x0 = 0, z0 = 0, x1 = 0, z1 = 0, cell = 1;
+    ps::Vector3 origin;
+    float reach = 3.5f;
+    float eye = 2.0f;
+    float walls = 5.0f;
+    float roadHeight = 0;
+    int roadMaterial = -1;
+    float roadReach = 0;
+    int wallMaterial = 200;
+    int roofMaterial = 201;
+    std::vector<StreetLine> lines;
+    std::vector<Fill> fills;
+    std::vector<HeightPoint> heights;
+    std::vector<Seed> seeds;
+    std::vector<std::pair<float, float>> road;
+    std::map<int, std::string> textures; // material -> "name r g b"
+};
+
+bool Fail(const std::string& where, const std::string& what) {
+    std::fprintf(stderr, "scenegen: %s: %s\n", where.c_str(), what.c_str());
+    return false;
+}
+
+bool ReadLayout(const std::string& path, Layout* layout) {
+    std::ifstream in(path);
+    if (!in) {
+        return Fail(path, "cannot read");
+    }
+    std::string text;
+    int lineNo = 0;
+    while (std::getline(in, text)) {
+        ++lineNo;
+        std::string where = path + ":" + std::to_string(lineNo);
+        text = text.substr(0, text.find('#'));
+        std::istringstream words(text);
+        words.imbue(std::locale::classic());
+        std::string command;
+        if (!(words >> command)) {
+            continue;
+        }
+        bool ok = true;
+        if (command == "area") {
+            ok = static_cast<bool>(words >> layout->x0 >> layout->z0 >> layout->x1 >> layout->z1 >>
+                                   layout->cell) &&
+                 layout->cell > 0 && layout->x1 > layout->x0 && layout->z1 > layout->z0;
+        } else if (command == "origin") {
+            ok = static_cast<bool>(words >> layout->origin.x >> layout->origin.y >>
+                                   layout->origin.z);
+        } else if (command == "reach") {
+            ok = static_cast<bool>(words >> layout->reach);
+        } else if (command == "eye") {
+            ok = static_cast<bool>(words >> layout->eye);
+        } else if (command == "walls") {
+            ok = static_cast<bool>(words >> layout->walls);
+        } else if (command == "roadheight") {
+            ok = static_cast<bool>(words >> layout->roadHeight);
+        } else if (command == "roadmaterial") {
+            ok = static_cast<bool>(words >> layout->roadMaterial >> layout->roadReach);
+        } else if (command == "wallmaterial") {
+            ok = static_cast<bool>(words >> layout->wallMaterial);
+        } else if (command == "roofmaterial") {
+            ok = static_cast<bool>(words >> layout->roofMaterial);
+        } else if (command == "height") {
+            HeightPoint h{};
+            ok = static_cast<bool>(words >> h.x >> h.z >> h.y >> h.flat);
+            layout->heights.push_back(h);
+        } else if (command == "line") {
+            StreetLine l{};
+            std::string list;
+            ok = static_cast<bool>(words >> list >> l.x0 >> l.z0 >> l.x1 >> l.z1);
+            std::istringstream items(list);
+            std::string item;
+            while (ok && std::getline(items, item, ',')) {
+                l.materials.push_back(std::stoi(item));
+            }
+            ok = ok && !l.materials.empty();
+            layout->lines.push_back(l);
+        } else if (command == "fill") {
+            Fill f{};
+            ok = static_cast<bool>(words >> f.material >> f.x0 >> f.z0 >> f.x1 >> f.z1);
+            layout->fills.push_back(f);
+        } else if (command == "sector") {
+            Seed s{};
+            ok = static_cast<bool>(words >> s.sector >> s.x >> s.z) && s.sector >= 1 &&
+                 s.sector <= 50;
+            layout->seeds.push_back(s);
+        } else if (command == "road") {
+            float x = 0, z = 0;
+            ok = static_cast<bool>(words >> x >> z);
+            layout->road.emplace_back(x, z);
+        } else if (command == "texture") {
+            int material = 0;
+            std::string rest;
+            ok = static_cast<bool>(words >> material);
+            std::getline(words, rest);
+            layout->textures[material] = rest;
+        } else {
+            return Fail(where, "unknown command " + command);
+        }
+        if (!ok) {
+            return Fail(where, "bad " + command);
+        }
+    }
+    return true;
+}
+
+// Distance from (x, z) to the segment, and the parameter of the nearest point (0..1).
+float SegmentDistance(float x, float z, float x0, float z0, float x1, float z1, float* t) {
+    float dx = x1 - x0;
+    float dz = z1 - z0;
+    float len2 = dx * dx + dz * dz;
+    float u = len2 > 0 ? ((x - x0) * dx + (z - z0) * dz) / len2 : 0;
+    u = std::clamp(u, 0.0f, 1.0f);
+    *t = u;
+    float px = x0 + u * dx - x;
+    float pz = z0 + u * dz - z;
+    return std::sqrt(px * px + pz * pz);
+}
+
+class Town {
+public:
+    explicit Town(const Layout& layout) : l_(layout) {
+        nx_ = static_cast<int>(std::lround((l_.x1 - l_.x0) / l_.cell));
+        nz_ = static_cast<int>(std::lround((l_.z1 - l_.z0) / l_.cell));
+        material_.assign(static_cast<std::size_t>(nx_ * nz_), -1);
+        for (int j = 0; j < nz_; ++j) {
+            for (int i = 0; i < nx_; ++i) {
+                material_[Index(i, j)] = StreetMaterial(CellX(i), CellZ(j));
+            }
+        }
+        LayRoad();
+        for (int i = 0; i <= nx_; ++i) {
+            for (int j = 0; j <= nz_; ++j) {
+                cornerHeight_.push_back(Height(l_.x0 + i * l_.cell, l_.z0 + j * l_.cell));
+            }
+        }
+    }
+
+    int Nx() const { return nx_; }
+    int Nz() const { return nz_; }
+    float CellX(int i) const { return l_.x0 + (static_cast<float>(i) + 0.5f) * l_.cell; }
+    float CellZ(int j) const { return l_.z0 + (static_cast<float>(j) + 0.5f) * l_.cell; }
+    // The floor material of a street cell, -1 for a building block or outside the grid.
+    int Material(int i, int j) const {
+        if (i < 0 || j < 0 || i >= nx_ || j >= nz_) {
+            return -1;
+        }
+        return material_[Index(i, j)];
+    }
+    ps::Vector3 Corner(int i, int j) const {
+        return {l_.x0 + static_cast<float>(i) * l_.cell,
+                cornerHeight_[static_cast<std::size_t>(i * (nz_ + 1) + j)],
+                l_.z0 + static_cast<float>(j) * l_.cell};
+    }
+    int SectorAt(float x, float z) const {
+        int best = 1;
+        float bestD = 1e30f;
+        for (const Seed& s : l_.seeds) {
+            float d = (s.x - x) * (s.x - x) + (s.z - z) * (s.z - z);
+            if (d < bestD) {
+                bestD = d;
+                best = s.sector;
+            }
+        }
+        return best;
+    }
+
+private:
+    std::size_t Index(int i, int j) const { return static_cast<std::size_t>(j * nx_ + i); }
+
+    // The cars drive 1.5 to the right of the stored loop (as the game builds their path): the
+    // ground along it is street.
+    void LayRoad() {
+        std::vector<ps::Vector3> points;
+        for (const auto& [x, z] : l_.road) {
+            points.push_back({x, 0.0f, z});
+        }
+        std::unique_ptr<ps::Spline> loop(ps::Spline::Create(ps::kSplineClosedLoop, points));
+        if (!loop || l_.roadMaterial < 0) {
+            return;
+        }
+        const int samples = 2000;
+        for (int k = 0; k < samples; ++k) {
+            ps::Matrix m;
+            loop->FindMatrix(ps::kSplinePathSmooth, static_cast<float>(k) / samples,
+                             {0.0f, 1.0f, 0.0f}, &m);
+            for (float side : {0.0f, 1.5f}) {
+                ps::Vector3 p = m.pos + m.right * side;
+                int i0 = static_cast<int>(std::floor((p.x - l_.roadReach - l_.x0) / l_.cell));
+                int j0 = static_cast<int>(std::floor((p.z - l_.roadReach - l_.z0) / l_.cell));
+                int span = static_cast<int>(std::ceil(2 * l_.roadReach / l_.cell)) + 1;
+                for (int j = j0; j <= j0 + span; ++j) {
+                    for (int i = i0; i <= i0 + span; ++i) {
+                        if (i < 0 || j < 0 || i >= nx_ || j >= nz_ || material_[Index(i, j)] >= 0 ||
+                            std::hypot(CellX(i) - p.x, CellZ(j) - p.z) > l_.roadReach) {
+                            continue;
+                        }
+                        material_[Index(i, j)] = l_.roadMaterial;
+                    }
+                }
+            }
+        }
+    }
+
+    int StreetMaterial(float x, float z) const {
+        for (const Fill& f : l_.fills) {
+            if (x >= std::min(f.x0, f.x1) && x <= std::max(f.x0, f.x1) &&
+                z >= std::min(f.z0, f.z1) && z <= std::max(f.z0, f.z1)) {
+                return f.material;
+            }
+        }
+        int best = -1;
+        float bestD = l_.reach;
+        for (const StreetLine& s : l_.lines) {
+            float t = 0;
+            float d = SegmentDistance(x, z, s.x0, s.z0, s.x1, s.z1, &t);
+            if (d <= bestD) {
+                bestD = d;
+                auto n = s.materials.size();
+                auto k = std::min(n - 1, static_cast<std::size_t>(t * static_cast<float>(n)));
+                best = s.materials[k];
+            }
+        }
+        return best;
+    }
+
+    // Inverse-distance blend of the control heights, held flat near each control point.
+    float Height(float x, float z) const {
+        double sum = 0;
+        double weights = 0;
+        for (const HeightPoint& h : l_.heights) {
+            double d = std::hypot(h.x - x, h.z - z) - h.flat;
+            if (d <= 0) {
+                return h.y;
+            }
+            double w = 1.0 / (d * d * d);
+            sum += w * h.y;
+            weights += w;
+        }
+        return weights > 0 ? static_cast<float>(sum / weights) : 0.0f;
+    }
+
+    const Layout& l_;
+    int nx_ = 0;
+    int nz_ = 0;
+    std::vector<int> material_;
+    std::vector<float> cornerHeight_;
+};
+
+std::string Num(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(v));
+    return text;
+}
+
+void Triangle(std::ostringstream& out, ps::Vector3 a, ps::Vector3 b, ps::Vector3 c, int material) {
+    out << "triangle";
+    for (ps::Vector3 p : {a, b, c}) {
+        out << ' ' << Num(p.x) << ' ' << Num(p.y) << ' ' << Num(p.z);
+    }
+    out << ' ' << material << '\n';
+}
+
+// A quad a b c d round its edge, counter-clockwise seen from its front.
+void Quad(std::ostringstream& out, ps::Vector3 a, ps::Vector3 b, ps::Vector3 c, ps::Vector3 d,
+          int material) {
+    Triangle(out, a, b, c, material);
+    Triangle(out, a, c, d, material);
+}
+
+ps::Vector3 Up(ps::Vector3 p, float dy) {
+    return {p.x, p.y + dy, p.z};
+}
+
+// Street cells: the ground quads (facing up), the given material per cell.
+template <typename MaterialOf>
+void Ground(std::ostringstream& out, const Town& town, float lift, MaterialOf materialOf) {
+    for (int j = 0; j < town.Nz(); ++j) {
+        for (int i = 0; i < town.Nx(); ++i) {
+            int m = materialOf(i, j);
+            if (m < 0) {
+                continue;
+            }
+            // Seen from above (+y) with x right and z down the page, a -> d -> c -> b is
+            // counter-clockwise.
+            ps::Vector3 a = Up(town.Corner(i, j), lift);
+            ps::Vector3 b = Up(town.Corner(i + 1, j), lift);
+            ps::Vector3 c = Up(town.Corner(i + 1, j + 1), lift);
+            ps::Vector3 d = Up(town.Corner(i, j + 1), lift);
+            Quad(out, a, d, c, b, m);
+        }
+    }
+}
+
+// The walls between street cells and building blocks, facing the street; each carries the
+// material that materialOf gives for the street cell it faces.
+template <typename MaterialOf>
+void Walls(std::ostringstream& out, const Town& town, float height, MaterialOf materialOf) {
+    auto wall = [&](ps::Vector3 p, ps::Vector3 q, int material) {
+        // p -> q runs with the street on its left seen from above; the quad faces the street.
+        float top = std::max(p.y, q.y) + height;
+        float bottom = std::min(p.y, q.y) - 1.0f;
+        ps::Vector3 pb{p.x, bottom, p.z}, qb{q.x, bottom, q.z};
+        ps::Vector3 pt{p.x, top, p.z}, qt{q.x, top, q.z};
+        Quad(out, pb, qb, qt, pt, material);
+    };
+    for (int j = 0; j < town.Nz(); ++j) {
+        for (int i = 0; i < town.Nx(); ++i) {
+            if (town.Material(i, j) < 0) {
+                continue;
+            }
+            int m = materialOf(i, j);
+            ps::Vector3 c00 = town.Corner(i, j), c10 = town.Corner(i + 1, j);
+            ps::Vector3 c01 = town.Corner(i, j + 1), c11 = town.Corner(i + 1, j + 1);
+            if (town.Material(i, j - 1) < 0) {
+                wall(c00, c10, m);
+            }
+            if (town.Material(i + 1, j) < 0) {
+                wall(c10, c11, m);
+            }
+            if (town.Material(i, j + 1) < 0) {
+                wall(c11, c01, m);
+            }
+            if (town.Material(i - 1, j) < 0) {
+                wall(c01, c00, m);
+            }
+        }
+    }
+}
+
+std::string Header(const Layout& l) {
+    return "world\norigin " + Num(l.origin.x) + " " + Num(l.origin.y) + " " + Num(l.origin.z) +
+           "\n";
+}
+
+std::string WalkWorld(const Layout& l, const Town& town) {
+    std::ostringstream out;
+    out << Header(l) << "texscale 2\n";
+    for (const auto& [material, rest] : l.textures) {
+        out << "material " << material << rest << '\n';
+    }
+    Ground(out, town, 0.0f, [&](int i, int j) { return town.Material(i, j); });
+    Walls(out, town, l.walls, [&](int, int) { return l.wallMaterial; });
+    // Roofs over the building blocks, so that the town reads as houses from the street.
+    for (int j = 0; j < town.Nz(); ++j) {
+        for (int i = 0; i < town.Nx(); ++i) {
+            if (town.Material(i, j) >= 0) {
+                continue;
+            }
+            ps::Vector3 a = town.Corner(i, j), b = town.Corner(i + 1, j);
+            ps::Vector3 c = town.Corner(i + 1, j + 1), d = town.Corner(i, j + 1);
+            float top = std::max({a.y, b.y, c.y, d.y}) + l.walls;
+            a.y = b.y = c.y = d.y = top;
+            Quad(out, a, d, c, b, l.roofMaterial);
+        }
+    }
+    return out.str();
+}
+
+std::string CollisionWorld(const Layout& l, const Town& town) {
+    std::ostringstream out;
+    out << Header(l);
+    auto floor = [&](int i, int j) { return town.Material(i, j); };
+    Ground(out, town, 0.0f, floor);
+    // A wall carries the floor material in front of it, so that touching it keeps the steps.
+    Walls(out, town, l.walls, floor);
+    return out.str();
+}
+
+std::string SectorWorld(const Layout& l, const Town& town) {
+    std::ostringstream out;
+    out << Header(l);
+    Ground(out, town, l.eye, [&](int i, int j) {
+        return town.Material(i, j) < 0 ? -1 : town.SectorAt(town.CellX(i), town.CellZ(j));
+    });
+    return out.str();
+}
+
+std::string CarLoop(const Layout& l) {
+    std::ostringstream out;
+    out << "spline closed\n";
+    for (const auto& [x, z] : l.road) {
+        // Stored relative to the walk world's origin: the game adds the origin back.
+        out << "point " << Num(x - l.origin.x) << ' ' << Num(l.roadHeight - l.origin.y) << ' '
+            << Num(z - l.origin.z) << '\n';
+    }
+    return out.str();
+}
+
+bool Build(const std::string& description, const std::string& path) {
+    scenebuilder::SceneBuilder builder;
+    std::string error;
+    if (!builder.Parse(description, &error) || !builder.Write(path, &error)) {
+        return Fail(path, error);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: scenegen LAYOUT... OUTDIR\n");
+        return 2;
+    }
+    Layout layout;
+    for (int k = 1; k < argc - 1; ++k) {
+        if (!ReadLayout(argv[k], &layout)) {
+            return 1;
+        }
+    }
+    std::string dir = argv[argc - 1];
+    Town town(layout);
+    bool ok = Build(WalkWorld(layout, town), dir + "/scenes/ancient113.BSP") &&
+              Build(CollisionWorld(layout, town), dir + "/scenes/zoner14.BSP") &&
+              Build(SectorWorld(layout, town), dir + "/scenes/sektorer13.BSP") &&
+              Build(CarLoop(layout), dir + "/Splines/vekspline.SPL");
+    return ok ? 0 : 1;
+}

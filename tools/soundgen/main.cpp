@@ -1,0 +1,569 @@
+// soundgen OUTDIR: synthesises the data set's footsteps, cars, sector ambience and placed sound
+// sources as 16-bit PCM WAV files at 22050 Hz under OUTDIR (the folder UMV/Wave). Each sound has
+// its own fixed noise seed, so the files are the same in every run.
+//
+// Footsteps come in dry/wet pairs of one length per floor: the stereo "Dry" file is the step as
+// heard at the feet, the mono "Wet" file the same step with the room's reverberation (the game
+// places the mono half in 3D at the street's speakers). Trin1 is the left foot, Trin2 the right.
+// Loops (cars, ambience, sources) end where they begin, so that they repeat without a click.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 22050;
+constexpr double kPi = 3.14159265358979323846;
+
+using Samples = std::vector<double>;
+
+// xorshift64*: a small generator whose sequence is fixed by its seed.
+class Noise {
+public:
+    explicit Noise(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    // Uniform in [-1, 1).
+    double Next() {
+        state_ ^= state_ >> 12;
+        state_ ^= state_ << 25;
+        state_ ^= state_ >> 27;
+        std::uint64_t v = state_ * 0x2545F4914F6CDD1Dull;
+        return static_cast<double>(v >> 11) / 4503599627370496.0 - 1.0;
+    }
+    double Uniform01() { return 0.5 * (Next() + 1.0); }
+
+private:
+    std::uint64_t state_;
+};
+
+// RBJ biquad filters.
+class Biquad {
+public:
+    enum class Kind { Lowpass, Highpass, Bandpass };
+    Biquad(Kind kind, double freqHz, double q) {
+        double w = 2 * kPi * freqHz / kRate;
+        double alpha = std::sin(w) / (2 * q);
+        double c = std::cos(w);
+        double a0 = 1 + alpha;
+        switch (kind) {
+        case Kind::Lowpass:
+            b0_ = (1 - c) / 2;
+            b1_ = 1 - c;
+            b2_ = (1 - c) / 2;
+            break;
+        case Kind::Highpass:
+            b0_ = (1 + c) / 2;
+            b1_ = -(1 + c);
+            b2_ = (1 + c) / 2;
+            break;
+        case Kind::Bandpass:
+            b0_ = alpha;
+            b1_ = 0;
+            b2_ = -alpha;
+            break;
+        }
+        a1_ = -2 * c;
+        a2_ = 1 - alpha;
+        b0_ /= a0;
+        b1_ /= a0;
+        b2_ /= a0;
+        a1_ /= a0;
+        a2_ /= a0;
+    }
+    double Step(double x) {
+        double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
+        x2_ = x1_;
+        x1_ = x;
+        y2_ = y1_;
+        y1_ = y;
+        return y;
+    }
+    Samples Run(const Samples& in) {
+        Samples out(in.size());
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            out[i] = Step(in[i]);
+        }
+        return out;
+    }
+
+private:
+    double b0_ = 0, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
+    double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+};
+
+int Frames(double seconds) {
+    return static_cast<int>(std::lround(seconds * kRate));
+}
+
+// Adds a burst of filtered noise starting at t0 with an exponential decay of tau seconds.
+void AddBurst(Samples& out, Noise& noise, double t0, double tau, double gain, double freqHz,
+              double q, double attack = 0.002) {
+    Biquad f(Biquad::Kind::Bandpass, freqHz, q);
+    int start = Frames(t0);
+    int length = Frames(tau * 7 + attack);
+    for (int i = 0; i < length && start + i < static_cast<int>(out.size()); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        double env = (t < attack ? t / attack : 1.0) * std::exp(-std::max(0.0, t - attack) / tau);
+        out[static_cast<std::size_t>(start + i)] += gain * env * f.Step(noise.Next());
+    }
+}
+
+// Adds a decaying sine (a resonance of the floor or of a body).
+void AddRing(Samples& out, double t0, double freqHz, double tau, double gain) {
+    int start = Frames(t0);
+    for (int i = 0; start + i < static_cast<int>(out.size()); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        double env = std::exp(-t / tau);
+        if (env < 1e-4) {
+            break;
+        }
+        double attack = std::min(1.0, t / 0.001);
+        out[static_cast<std::size_t>(start + i)] +=
+            gain * attack * env * std::sin(2 * kPi * freqHz * t);
+    }
+}
+
+// A small Schroeder reverberator: four combs in parallel, two allpasses in series.
+Samples Reverberated(const Samples& in, double roomScale, double decay) {
+    const int combLengths[4] = {1116, 1188, 1277, 1356};
+    const int allpassLengths[2] = {556, 441};
+    Samples wet(in.size(), 0.0);
+    for (int length : combLengths) {
+        int n = std::max(1, static_cast<int>(length * roomScale / 2));
+        std::vector<double> line(static_cast<std::size_t>(n), 0.0);
+        std::size_t at = 0;
+        double lowpass = 0;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            double y = line[at];
+            lowpass = 0.7 * y + 0.3 * lowpass;
+            line[at] = in[i] + decay * lowpass;
+            at = (at + 1) % line.size();
+            wet[i] += y * 0.25;
+        }
+    }
+    for (int length : allpassLengths) {
+        int n = std::max(1, static_cast<int>(length * roomScale / 2));
+        std::vector<double> line(static_cast<std::size_t>(n), 0.0);
+        std::size_t at = 0;
+        for (double& s : wet) {
+            double buffered = line[at];
+            double y = -s + buffered;
+            line[at] = s + buffered * 0.5;
+            at = (at + 1) % line.size();
+            s = y;
+        }
+    }
+    return wet;
+}
+
+// Scales the channels together so that the loudest sample reaches peak.
+void Normalise(std::vector<Samples*> channels, double peak) {
+    double top = 1e-9;
+    for (const Samples* c : channels) {
+        for (double s : *c) {
+            top = std::max(top, std::fabs(s));
+        }
+    }
+    for (Samples* c : channels) {
+        for (double& s : *c) {
+            s *= peak / top;
+        }
+    }
+}
+
+// A short fade at the end, so that a one-shot stops without a click.
+void FadeTail(Samples& s, double seconds) {
+    int n = std::min(static_cast<int>(s.size()), Frames(seconds));
+    for (int i = 0; i < n; ++i) {
+        s[s.size() - 1 - static_cast<std::size_t>(i)] *= static_cast<double>(i) / n;
+    }
+}
+
+// Makes a loop of length frames from a longer take: the take's tail is cross-faded into its head.
+Samples Looped(const Samples& take, int length) {
+    int overlap = static_cast<int>(take.size()) - length;
+    Samples out(take.begin(), take.begin() + length);
+    for (int i = 0; i < overlap; ++i) {
+        double w = static_cast<double>(i) / overlap;
+        out[static_cast<std::size_t>(i)] = out[static_cast<std::size_t>(i)] * w +
+                                           take[static_cast<std::size_t>(length + i)] * (1 - w);
+    }
+    return out;
+}
+
+bool WriteWav(const std::string& path, const std::vector<const Samples*>& channels) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "soundgen: cannot write %s\n", path.c_str());
+        return false;
+    }
+    auto u32 = [&](std::uint32_t v) {
+        unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                              static_cast<unsigned char>(v >> 16),
+                              static_cast<unsigned char>(v >> 24)};
+        std::fwrite(b, 1, 4, file);
+    };
+    auto u16 = [&](unsigned v) {
+        unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+        std::fwrite(b, 1, 2, file);
+    };
+    auto count = static_cast<std::uint32_t>(channels[0]->size());
+    auto numChannels = static_cast<unsigned>(channels.size());
+    std::uint32_t dataBytes = count * numChannels * 2;
+    std::fwrite("RIFF", 1, 4, file);
+    u32(36 + dataBytes);
+    std::fwrite("WAVEfmt ", 1, 8, file);
+    u32(16);
+    u16(1);
+    u16(numChannels);
+    u32(kRate);
+    u32(kRate * numChannels * 2);
+    u16(numChannels * 2);
+    u16(16);
+    std::fwrite("data", 1, 4, file);
+    u32(dataBytes);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        for (const Samples* c : channels) {
+            double v = std::clamp((*c)[i], -1.0, 1.0) * 32767.0;
+            u16(static_cast<unsigned>(static_cast<int>(std::lround(v))) & 0xFFFF);
+        }
+    }
+    bool ok = std::fclose(file) == 0;
+    return ok;
+}
+
+// ---- Footsteps
+
+constexpr double kStepSeconds = 0.6;
+// Steps are short clicks that the game plays quietly: they go as loud as they can.
+constexpr double kStepPeak = 0.9;
+
+// One footfall on a floor; foot 1 is the left, 2 the right (a slightly different shoe).
+Samples Step(const std::string& floor, int foot, std::uint64_t seed) {
+    Samples s(static_cast<std::size_t>(Frames(kStepSeconds)), 0.0);
+    Noise n(seed);
+    double k = foot == 1 ? 1.0 : 0.91;
+    if (floor == "Fliser") {
+        // Hard heel on ceramic tiles: a bright click with a short ring, then the toe.
+        AddBurst(s, n, 0.010, 0.004, 1.0, 3800 * k, 1.5, 0.0005);
+        AddRing(s, 0.010, 2300 * k, 0.030, 0.35);
+        AddRing(s, 0.010, 3450 * k, 0.020, 0.2);
+        AddBurst(s, n, 0.095, 0.003, 0.5, 4200 * k, 1.5, 0.0005);
+        AddRing(s, 0.095, 2600 * k, 0.020, 0.15);
+    } else if (floor == "Fortov") {
+        // Leather on rough flagstones: a gritty scuff that drags on (long enough to be heard
+        // as a scrape, not as a click like the tiles).
+        AddBurst(s, n, 0.010, 0.012, 0.9, 1700 * k, 0.7);
+        AddBurst(s, n, 0.025, 0.04, 0.6, 2200 * k, 0.8, 0.01);
+        AddBurst(s, n, 0.120, 0.020, 0.6, 1500 * k, 0.8);
+    } else if (floor == "Vej") {
+        // Soft asphalt: a dull thud, little high end.
+        AddBurst(s, n, 0.010, 0.025, 1.0, 500 * k, 0.6, 0.004);
+        AddRing(s, 0.010, 75 * k, 0.05, 0.6);
+        AddBurst(s, n, 0.080, 0.015, 0.3, 800 * k, 0.7);
+    } else if (floor == "Trappe") {
+        // Hollow wooden stair: a knock and the boards' boom.
+        AddBurst(s, n, 0.010, 0.006, 0.8, 900 * k, 1.2, 0.0008);
+        AddRing(s, 0.010, 170 * k, 0.09, 0.7);
+        AddRing(s, 0.010, 410 * k, 0.05, 0.35);
+        AddRing(s, 0.012, 730 * k, 0.03, 0.2);
+    } else {
+        // Gravel: a crunch of many small stones over a quarter of a second.
+        for (int i = 0; i < 220; ++i) {
+            double t = 0.01 + 0.25 * std::pow(n.Uniform01(), 1.4);
+            double gain = 0.3 + 0.7 * n.Uniform01();
+            AddBurst(s, n, t, 0.0015 + 0.002 * n.Uniform01(), gain, 2000 + 4000 * n.Uniform01(),
+                     2.0, 0.0003);
+        }
+        AddBurst(s, n, 0.01, 0.05, 0.6, 600, 0.5, 0.01);
+    }
+    return s;
+}
+
+bool WriteSteps(const std::string& dir) {
+    struct Floor {
+        const char* name;
+        double room;  // reverberation room size
+        double decay; // reverberation feedback
+    };
+    const Floor floors[] = {
+        {"Fliser", 1.0, 0.82}, {"Fortov", 1.1, 0.78}, {"Vej", 1.4, 0.75},
+        {"Trappe", 0.8, 0.84}, {"Grus", 1.3, 0.72},
+    };
+    std::uint64_t seed = 100;
+    for (const Floor& f : floors) {
+        std::string name = f.name;
+        bool gravel = name == "Grus";
+        for (int foot = 1; foot <= (gravel ? 1 : 2); ++foot) {
+            Samples left = Step(name, foot, seed++);
+            // The right channel: the same step heard from the other ear, a little darker and
+            // later, so that the dry step is wide without moving.
+            Samples right(left.size(), 0.0);
+            int delay = Frames(0.0004);
+            Biquad shade(Biquad::Kind::Lowpass, 6000, 0.7);
+            for (std::size_t i = 0; i < left.size(); ++i) {
+                double x = i >= static_cast<std::size_t>(delay)
+                               ? left[i - static_cast<std::size_t>(delay)]
+                               : 0.0;
+                right[i] = shade.Step(x);
+            }
+            Samples room = Reverberated(left, f.room, f.decay);
+            Samples wet(left.size());
+            for (std::size_t i = 0; i < left.size(); ++i) {
+                wet[i] = 0.55 * left[i] + 0.9 * room[i];
+            }
+            Normalise({&left, &right}, kStepPeak);
+            Normalise({&wet}, kStepPeak);
+            FadeTail(left, 0.05);
+            FadeTail(right, 0.05);
+            FadeTail(wet, 0.1);
+            std::string foot1 = gravel ? "" : "Trin" + std::to_string(foot);
+            // The road's left wet step is spelled with a lower-case "wet", as the game names it.
+            std::string wetWord = (name == "Vej" && foot == 1) ? "wet" : "Wet";
+            if (!WriteWav(dir + "/trin/mono/" + foot1 + (gravel ? "" : wetWord) + name +
+                              (gravel ? "Wet" : "") + ".wav",
+                          {&wet}) ||
+                !WriteWav(dir + "/trin/stereo/" + foot1 + (gravel ? "" : "Dry") + name +
+                              (gravel ? "Dry" : "") + ".wav",
+                          {&left, &right})) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// ---- Loops: cars, ambience, sources
+
+// Renders a loop of seconds with the generator, cross-fades it round and brings it to peak.
+Samples Loop(double seconds, const std::function<void(Samples&)>& generate, double peak = 0.6) {
+    Samples take(static_cast<std::size_t>(Frames(seconds + 0.5)), 0.0);
+    generate(take);
+    Samples out = Looped(take, Frames(seconds));
+    Normalise({&out}, peak);
+    return out;
+}
+
+// The cars warn of a hit; their engines go near full scale, as the placed sounds come out far
+// quieter than the plain ones.
+constexpr double kCarPeak = 0.85;
+
+// An engine: a harmonic buzz at the firing rate with a slow wobble, plus tyre noise.
+Samples Car(double firingHz, std::uint64_t seed) {
+    return Loop(
+        4.0,
+        [&](Samples& s) {
+            Noise n(seed);
+            Biquad tyres(Biquad::Kind::Lowpass, 450, 0.7);
+            Biquad body(Biquad::Kind::Lowpass, 900, 0.9);
+            double phase = 0;
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                double t = static_cast<double>(i) / kRate;
+                double f = firingHz * (1 + 0.03 * std::sin(2 * kPi * 0.5 * t));
+                phase += f / kRate;
+                double buzz = 0;
+                for (int h = 1; h <= 12; ++h) {
+                    buzz += std::sin(2 * kPi * h * phase) / h;
+                }
+                s[i] = 0.6 * body.Step(buzz * (0.8 + 0.2 * n.Next())) + 0.5 * tyres.Step(n.Next());
+            }
+        },
+        kCarPeak);
+}
+
+Samples Ambience(const std::string& kind, std::uint64_t seed) {
+    return Loop(8.0, [&](Samples& s) {
+        Noise n(seed);
+        if (kind == "street") {
+            // Distant traffic: a low rumble that swells and falls.
+            Biquad low(Biquad::Kind::Lowpass, 300, 0.7);
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                double t = static_cast<double>(i) / kRate;
+                s[i] = low.Step(n.Next()) * (0.7 + 0.3 * std::sin(2 * kPi * t / 4.25));
+            }
+            AddBurst(s, n, 2.5, 0.3, 0.2, 1200, 2.0, 0.2);
+        } else if (kind == "square") {
+            // People talking across a square: voice-band noise in syllable-like puffs.
+            Biquad voice(Biquad::Kind::Bandpass, 600, 0.8);
+            Biquad bright(Biquad::Kind::Bandpass, 1800, 1.2);
+            double puff = 0;
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                if (i % 1800 == 0) {
+                    puff = 0.3 + 0.7 * n.Uniform01();
+                }
+                double x = n.Next();
+                s[i] = puff * (voice.Step(x) + 0.4 * bright.Step(x));
+            }
+        } else if (kind == "park") {
+            // Wind in the trees and a few birds.
+            Biquad wind(Biquad::Kind::Bandpass, 400, 0.5);
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                double t = static_cast<double>(i) / kRate;
+                s[i] = 0.5 * wind.Step(n.Next()) * (0.6 + 0.4 * std::sin(2 * kPi * t / 5.3));
+            }
+            for (int b = 0; b < 9; ++b) {
+                double t0 = 0.3 + 7.5 * n.Uniform01();
+                double f0 = 2500 + 1800 * n.Uniform01();
+                int len = Frames(0.08);
+                for (int i = 0; i < len && Frames(t0) + i < static_cast<int>(s.size()); ++i) {
+                    double t = static_cast<double>(i) / kRate;
+                    double f = f0 * (1 + 0.4 * t / 0.08);
+                    s[static_cast<std::size_t>(Frames(t0) + i)] +=
+                        0.25 * std::sin(kPi * t / 0.08) * std::sin(2 * kPi * f * t);
+                }
+            }
+        } else {
+            // A narrow lane: a draught and dripping water.
+            Biquad draught(Biquad::Kind::Bandpass, 250, 0.6);
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                s[i] = 0.4 * draught.Step(n.Next());
+            }
+            for (double t = 0.4; t < 8.0; t += 0.9 + 0.6 * n.Uniform01()) {
+                AddRing(s, t, 1400 + 600 * n.Uniform01(), 0.03, 0.3);
+            }
+        }
+    });
+}
+
+Samples Source(const std::string& kind, std::uint64_t seed) {
+    if (kind == "fountain") {
+        return Loop(6.0, [&](Samples& s) {
+            Noise n(seed);
+            Biquad splash(Biquad::Kind::Bandpass, 1500, 0.5);
+            Biquad body(Biquad::Kind::Lowpass, 700, 0.7);
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                double x = n.Next();
+                s[i] = 0.6 * splash.Step(x) * (0.8 + 0.2 * n.Next()) + 0.4 * body.Step(x);
+            }
+            for (int k = 0; k < 60; ++k) {
+                AddRing(s, 6.4 * n.Uniform01(), 500 + 1500 * n.Uniform01(), 0.01, 0.12);
+            }
+        });
+    }
+    if (kind == "clock") {
+        // A tower clock: tick and tock, one a second.
+        Samples s(static_cast<std::size_t>(Frames(4.0)), 0.0);
+        Noise n(seed);
+        for (int beat = 0; beat < 4; ++beat) {
+            double f = beat % 2 == 0 ? 2400 : 1900;
+            AddBurst(s, n, beat * 1.0 + 0.01, 0.004, 1.0, f, 3.0, 0.0005);
+            AddRing(s, beat * 1.0 + 0.01, f * 0.5, 0.05, 0.3);
+        }
+        Normalise({&s}, 0.6);
+        return s;
+    }
+    if (kind == "bell") {
+        // A church bell struck every eight seconds: its inharmonic partials ring out.
+        Samples s(static_cast<std::size_t>(Frames(8.0)), 0.0);
+        const double partials[][3] = {{0.5, 2.5, 0.5}, {1.0, 1.8, 0.6}, {1.19, 1.5, 0.4},
+                                      {1.5, 1.2, 0.3}, {2.0, 0.9, 0.3}, {2.5, 0.6, 0.2},
+                                      {3.0, 0.5, 0.15}};
+        for (const auto& p : partials) {
+            AddRing(s, 0.01, 392 * p[0], p[1], p[2]);
+        }
+        Normalise({&s}, 0.6);
+        FadeTail(s, 0.5);
+        return s;
+    }
+    if (kind == "chimes") {
+        return Loop(7.0, [&](Samples& s) {
+            Noise n(seed);
+            const double notes[] = {1046.5, 1174.7, 1318.5, 1568.0, 1760.0};
+            for (int k = 0; k < 14; ++k) {
+                double f = notes[static_cast<int>(n.Uniform01() * 4.999)];
+                double t = 7.4 * n.Uniform01();
+                AddRing(s, t, f, 0.6, 0.3);
+                AddRing(s, t, f * 2.76, 0.2, 0.1);
+            }
+        });
+    }
+    if (kind == "birds") {
+        return Loop(6.0, [&](Samples& s) {
+            Noise n(seed);
+            for (int b = 0; b < 14; ++b) {
+                double t0 = 6.3 * n.Uniform01();
+                double f0 = 3000 + 1500 * n.Uniform01();
+                int len = Frames(0.06 + 0.06 * n.Uniform01());
+                for (int i = 0; i < len && Frames(t0) + i < static_cast<int>(s.size()); ++i) {
+                    double t = static_cast<double>(i) / kRate;
+                    double lenS = static_cast<double>(len) / kRate;
+                    double f = f0 * (1 - 0.3 * t / lenS) + 300 * std::sin(2 * kPi * 30 * t);
+                    s[static_cast<std::size_t>(Frames(t0) + i)] +=
+                        0.4 * std::sin(kPi * t / lenS) * std::sin(2 * kPi * f * t);
+                }
+            }
+        });
+    }
+    // A ventilation fan: hum and hiss.
+    return Loop(4.0, [&](Samples& s) {
+        Noise n(seed);
+        Biquad hiss(Biquad::Kind::Bandpass, 2500, 0.6);
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            double t = static_cast<double>(i) / kRate;
+            s[i] = 0.5 * std::sin(2 * kPi * 100 * t) + 0.25 * std::sin(2 * kPi * 200 * t) +
+                   0.3 * hiss.Step(n.Next());
+        }
+    });
+}
+
+// The two voices of a reverb pair made from one source: voice 1 as heard in sight of it, voice
+// 2 from behind a corner (darker and more distant). Each is a mono dry file in Wave/ and a
+// stereo wet file of the same length in Wave/wet/.
+bool WritePairVoices(const std::string& dir, const std::string& kind, const Samples& dry) {
+    Samples hidden = Biquad(Biquad::Kind::Lowpass, 900, 0.7).Run(dry);
+    Normalise({&hidden}, 0.5);
+    for (int voice = 1; voice <= 2; ++voice) {
+        const Samples& source = voice == 1 ? dry : hidden;
+        // The room heard from two ears: two reverberators of slightly different size.
+        Samples left = Reverberated(source, voice == 1 ? 1.0 : 1.3, 0.8);
+        Samples right = Reverberated(source, voice == 1 ? 1.07 : 1.37, 0.8);
+        Normalise({&left, &right}, 0.6);
+        std::string name = kind + std::to_string(voice) + ".wav";
+        if (!WriteWav(dir + "/" + name, {&source}) ||
+            !WriteWav(dir + "/wet/" + name, {&left, &right})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: soundgen OUTDIR\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    if (!WriteSteps(dir)) {
+        return 1;
+    }
+    const double firingHz[] = {32.0, 38.5, 45.0};
+    for (int k = 0; k < 3; ++k) {
+        Samples car = Car(firingHz[k], 10 + static_cast<std::uint64_t>(k));
+        if (!WriteWav(dir + "/bil" + std::to_string(k + 1) + ".wav", {&car})) {
+            return 1;
+        }
+    }
+    std::uint64_t seed = 200;
+    for (const char* kind : {"street", "square", "park", "lane"}) {
+        Samples s = Ambience(kind, seed++);
+        if (!WriteWav(dir + "/sector/" + kind + ".wav", {&s})) {
+            return 1;
+        }
+    }
+    for (const char* kind : {"fountain", "clock", "bell", "chimes", "birds", "fan"}) {
+        Samples s = Source(kind, seed++);
+        if (!WriteWav(dir + "/EA/" + kind + ".wav", {&s})) {
+            return 1;
+        }
+        if (std::string(kind) == "chimes" && !WritePairVoices(dir, kind, s)) {
+            return 1;
+        }
+    }
+    return 0;
+}
