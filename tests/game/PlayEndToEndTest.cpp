@@ -350,6 +350,33 @@ TEST_F(PlayEndToEndTest, TheGameSpeaksShowsLogoAndTitlePlaysOnEnterAndQuitsOnThr
     EXPECT_LT(heard::Find(loading, help.samples).correlation, 0.5);
 }
 
+TEST_F(PlayEndToEndTest, SigtermEndsTheGameAsClosingItsWindowDoes) {
+    ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
+    const platform::scene::Image logo = ReadPicture(kInstallFolder / "UMV" / "sorvana2.png");
+    ASSERT_GT(logo.width, 0);
+    game = Spawn({(kInstallFolder / "umvcore").string(), "umbra"}, kInstallFolder,
+                 {"SDL_AUDIODRIVER=dummy", "UMV_SOUND_CAPTURE=" + capture.string(),
+                  "XDG_CONFIG_HOME=" + (scratch / "config").string(),
+                  "LSAN_OPTIONS=suppressions=" + (scratch / "leaks.supp").string()});
+    ASSERT_GT(game, 0);
+    GameWindow window;
+    bool logoSeen = false;
+    const auto started = Clock::now();
+    while (!logoSeen && Clock::now() - started < std::chrono::seconds(60)) {
+        ASSERT_FALSE(WaitForExit(0.0)) << "the game ended by itself";
+        if (std::optional<Screen> screen = window.Grab()) {
+            logoSeen = Difference(*screen, logo) < 12.0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(logoSeen) << "the logo was never on screen";
+    // A session's end or a service manager asks with SIGTERM; the game shuts down cleanly.
+    ASSERT_EQ(kill(game, SIGTERM), 0);
+    const std::optional<int> status = WaitForExit(15.0);
+    ASSERT_TRUE(status) << "the game went on after SIGTERM";
+    EXPECT_EQ(*status, 0);
+}
+
 TEST_F(PlayEndToEndTest, WalkingIntoTheWallUntilTheEnergyIsGoneEndsTheGameAfterTheLastPrompt) {
     ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
     ASSERT_TRUE(StartPlaying()) << "play never began";
