@@ -276,7 +276,7 @@ void CTessaline::Run() {
             UpdateLists();
             lastUpdateMs = nowMs;
         }
-        RenderDueBlocks(kMaxBlocksPerPass, kRenderHorizonSeconds + kGatherSeconds);
+        RenderDueBlocks(kMaxBlocksPerPass, kRenderHorizonSeconds);
         Pace();
     }
 }

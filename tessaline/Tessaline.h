@@ -44,11 +44,8 @@ public:
     static constexpr std::uint32_t kListUpdateMs = 20;    // lists updated this often
     static constexpr int kMaxBlocksPerPass = 20;          // blocks rendered per pass at most
     static constexpr float kRenderHorizonSeconds = 0.05f; // render when less is left ahead
-    // A pass woken for a due block also renders the blocks that fall due within this time, so
-    // that sources started at different moments do not wake the worker once each per block.
-    static constexpr float kGatherSeconds = 0.01f;
-    static constexpr float kPaceCapSeconds = 0.02f;   // longest sleep while streaming
-    static constexpr std::uint32_t kIdleSleepMs = 20; // sleep without streaming buffers
+    static constexpr float kPaceCapSeconds = 0.02f;       // longest sleep while streaming
+    static constexpr std::uint32_t kIdleSleepMs = 20;     // sleep without streaming buffers
 
     // Priority highest (2), empty lists, no 3D engine; makes the worker thread, held.
     CTessaline();
@@ -146,8 +143,8 @@ public:
     bool GetMirrorX() const { return mirrorX_.load(std::memory_order_acquire); }
 
 protected:
-    // The worker loop: list updates every 20 ms, the blocks due within the horizon and the
-    // gathering time, pace; until the stop flag is set.
+    // The worker loop: list updates every 20 ms, the blocks due within the horizon, pace; until
+    // the stop flag is set.
     void Run() override;
 
 private:
