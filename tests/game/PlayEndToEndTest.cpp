@@ -221,13 +221,18 @@ protected:
                         "windowfocus", "--sync", "%1", down ? "keydown" : "keyup",
                         "--clearmodifiers", key});
     }
-    // Starts the game and leaves the title menu with Enter once the title is on screen and its
-    // prompt has ended; false when play does not begin within two minutes.
-    bool StartPlaying() {
+    // Starts the game core from the install folder, its sound captured, its settings in the
+    // scratch folder.
+    void StartGame() {
         game = Spawn({(kInstallFolder / "umvcore").string(), "umbra"}, kInstallFolder,
                      {"SDL_AUDIODRIVER=dummy", "UMV_SOUND_CAPTURE=" + capture.string(),
                       "XDG_CONFIG_HOME=" + (scratch / "config").string(),
                       "LSAN_OPTIONS=suppressions=" + (scratch / "leaks.supp").string()});
+    }
+    // Starts the game and leaves the title menu with Enter once the title is on screen and its
+    // prompt has ended; false when play does not begin within two minutes.
+    bool StartPlaying() {
+        StartGame();
         const platform::scene::Image title = ReadPicture(kInstallFolder / "UMV" / "umbrivane2.png");
         if (game <= 0 || title.width == 0) {
             return false;
@@ -270,10 +275,7 @@ TEST_F(PlayEndToEndTest, TheGameSpeaksShowsLogoAndTitlePlaysOnEnterAndQuitsOnThr
     ASSERT_GT(Difference(Screen{std::vector<std::uint8_t>(kWidth * kHeight * 3, 0)}, logo), 20.0)
         << "the logo must be told from a black screen";
 
-    game = Spawn({(kInstallFolder / "umvcore").string(), "umbra"}, kInstallFolder,
-                 {"SDL_AUDIODRIVER=dummy", "UMV_SOUND_CAPTURE=" + capture.string(),
-                  "XDG_CONFIG_HOME=" + (scratch / "config").string(),
-                  "LSAN_OPTIONS=suppressions=" + (scratch / "leaks.supp").string()});
+    StartGame();
     ASSERT_GT(game, 0);
     GameWindow window;
 
@@ -354,10 +356,7 @@ TEST_F(PlayEndToEndTest, SigtermEndsTheGameAsClosingItsWindowDoes) {
     ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
     const platform::scene::Image logo = ReadPicture(kInstallFolder / "UMV" / "sorvana2.png");
     ASSERT_GT(logo.width, 0);
-    game = Spawn({(kInstallFolder / "umvcore").string(), "umbra"}, kInstallFolder,
-                 {"SDL_AUDIODRIVER=dummy", "UMV_SOUND_CAPTURE=" + capture.string(),
-                  "XDG_CONFIG_HOME=" + (scratch / "config").string(),
-                  "LSAN_OPTIONS=suppressions=" + (scratch / "leaks.supp").string()});
+    StartGame();
     ASSERT_GT(game, 0);
     GameWindow window;
     bool logoSeen = false;
