@@ -226,9 +226,10 @@ void SdlBackend::Translate(const SDL_Event& event, std::vector<Message>& out) {
         // SDL's answer to SIGINT and SIGTERM, and to the last window being closed. Every window
         // is asked to close, as when its close button is pressed, so a program ends through its
         // own close handling; a window whose close event came in this same batch is asked once.
-        for (const auto& [id, window] : windowsById_) {
-            const bool closing = std::any_of(out.begin(), out.end(), [&](const Message& message) {
-                return message.window == window && message.type == MessageType::Close;
+        for (const auto& entry : windowsById_) {
+            WindowObject* window = entry.second;
+            const bool closing = std::any_of(out.begin(), out.end(), [window](const Message& m) {
+                return m.window == window && m.type == MessageType::Close;
             });
             if (!closing) {
                 out.push_back({window, MessageType::Close, 0, 0});
