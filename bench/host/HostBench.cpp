@@ -11,7 +11,9 @@
 //
 // When OpenAL Soft is installed, the same figures for its own HRTF rendering: a loopback device
 // at 44.1 kHz (it refuses HRTF at 22050 Hz) rendered as fast as it goes, the sources moved every
-// 20 ms of audio; the CPU time of the rendering thread over the audio time.
+// 20 ms of audio; the CPU time of the rendering thread over the audio time. And OpenAL Soft as a
+// host runs it (Host_OpenAlSoftHrtf44100): its null output, which mixes on its own thread at the
+// real rate, measured like the engine's host.
 
 #include "tessaline/TL3DBuffer.h"
 #include "tessaline/TL3DListener.h"
@@ -34,6 +36,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <numbers>
 #include <random>
@@ -130,6 +133,40 @@ void Report(benchmark::State& state, double cpuSeconds, double audioSeconds, int
     }
 }
 
+// The host's loop: moves the sources every 20 ms (move gets the seconds since the start) for a
+// warm-up and then the measured time, and reports the whole process's CPU over wall-clock time.
+template <typename Move>
+void RunHost(benchmark::State& state, int sourceCount, int rateHz, Move move) {
+    const auto start = std::chrono::steady_clock::now();
+    auto next = start;
+    double cpuStart = 0;
+    ThreadTimes threadsStart;
+    auto measureStart = start;
+    bool measuring = false;
+    for (;;) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!measuring && seconds >= kWarmUpSeconds) {
+            measuring = true;
+            cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            threadsStart = ThreadTimes::Now();
+            measureStart = std::chrono::steady_clock::now();
+        }
+        if (seconds >= kWarmUpSeconds + kMeasureSeconds) {
+            break;
+        }
+        move(seconds);
+        next += kMovePeriod;
+        std::this_thread::sleep_until(next);
+    }
+    const double cpuSeconds = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+    const double wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - measureStart).count();
+    state.SetIterationTime(wallSeconds);
+    Report(state, cpuSeconds, wallSeconds, sourceCount, rateHz);
+    ReportThreads(state, threadsStart, ThreadTimes::Now(), wallSeconds);
+}
+
 // The game core's engine (output kind 3, 3D engine kind 5) with sourceCount looping sources.
 void EngineHost(benchmark::State& state) {
     const int sourceCount = static_cast<int>(state.range(0));
@@ -168,24 +205,7 @@ void EngineHost(benchmark::State& state) {
         }
         engine->Commit();
 
-        const auto start = std::chrono::steady_clock::now();
-        auto next = start;
-        double cpuStart = 0;
-        ThreadTimes threadsStart;
-        auto measureStart = start;
-        bool measuring = false;
-        for (;;) {
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (!measuring && seconds >= kWarmUpSeconds) {
-                measuring = true;
-                cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-                threadsStart = ThreadTimes::Now();
-                measureStart = std::chrono::steady_clock::now();
-            }
-            if (seconds >= kWarmUpSeconds + kMeasureSeconds) {
-                break;
-            }
+        RunHost(state, sourceCount, kRateHz, [&](double seconds) {
             for (int i = 0; i < static_cast<int>(sources.size()); ++i) {
                 float x = 0;
                 float y = 0;
@@ -193,15 +213,7 @@ void EngineHost(benchmark::State& state) {
                 sources[static_cast<std::size_t>(i)]->SetPosition(x, y, 0.0f);
             }
             engine->Commit();
-            next += kMovePeriod;
-            std::this_thread::sleep_until(next);
-        }
-        const double cpuSeconds = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
-        const double wallSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - measureStart).count();
-        state.SetIterationTime(wallSeconds);
-        Report(state, cpuSeconds, wallSeconds, sourceCount, kRateHz);
-        ReportThreads(state, threadsStart, ThreadTimes::Now(), wallSeconds);
+        });
 
         for (CTL3DBuffer* source : sources) {
             engine->DeleteBuffer(source);
@@ -216,6 +228,101 @@ void EngineHost(benchmark::State& state) {
 constexpr int kOpenAlRateHz = 44100;
 constexpr int kOpenAlChunkFrames = kOpenAlRateHz / 50; // 20 ms
 
+// OpenAL Soft's output that mixes in real time on its own thread and plays nowhere, chosen before
+// the library first reads its settings.
+const bool kOpenAlNullOutput = setenv("ALSOFT_DRIVERS", "null", 1) == 0;
+
+// A context with HRTF at 44.1 kHz on the device; null, with the device closed and the benchmark
+// skipped, when OpenAL gives none.
+ALCcontext* OpenAlHrtfContext(benchmark::State& state, ALCdevice* device,
+                              std::initializer_list<ALCint> format) {
+    std::vector<ALCint> attributes(format);
+    attributes.insert(attributes.end(), {ALC_FREQUENCY, kOpenAlRateHz, ALC_HRTF_SOFT, ALC_TRUE,
+                                         ALC_MONO_SOURCES, 256, 0});
+    ALCcontext* context = device != nullptr ? alcCreateContext(device, attributes.data()) : nullptr;
+    ALCint hrtf = ALC_FALSE;
+    if (context != nullptr) {
+        alcGetIntegerv(device, ALC_HRTF_SOFT, 1, &hrtf);
+    }
+    if (context == nullptr || hrtf != ALC_TRUE) {
+        state.SkipWithError("OpenAL gave no HRTF context");
+        if (context != nullptr) {
+            alcDestroyContext(context);
+        }
+        if (device != nullptr) {
+            alcCloseDevice(device);
+        }
+        return nullptr;
+    }
+    alcMakeContextCurrent(context);
+    return context;
+}
+
+// Looping noise sources of the current context, as the engine's host plays them.
+struct OpenAlSources {
+    explicit OpenAlSources(int count)
+        : buffers(static_cast<std::size_t>(count)), sources(static_cast<std::size_t>(count)) {
+        alGenBuffers(count, buffers.data());
+        alGenSources(count, sources.data());
+        for (int i = 0; i < count; ++i) {
+            const std::vector<std::int16_t> noise = Noise(kOpenAlRateHz, 100u + i);
+            alBufferData(buffers[i], AL_FORMAT_MONO16, noise.data(),
+                         static_cast<ALsizei>(noise.size() * 2), kOpenAlRateHz);
+            alSourcei(sources[i], AL_BUFFER, static_cast<ALint>(buffers[i]));
+            alSourcei(sources[i], AL_LOOPING, AL_TRUE);
+            alSourcePlay(sources[i]);
+        }
+    }
+    ~OpenAlSources() {
+        alDeleteSources(static_cast<ALsizei>(sources.size()), sources.data());
+        alDeleteBuffers(static_cast<ALsizei>(buffers.size()), buffers.data());
+    }
+    OpenAlSources(const OpenAlSources&) = delete;
+    OpenAlSources& operator=(const OpenAlSources&) = delete;
+
+    void Move(double seconds) {
+        const int count = static_cast<int>(sources.size());
+        for (int i = 0; i < count; ++i) {
+            float x = 0;
+            float y = 0;
+            SourcePosition(i, count, seconds, &x, &y);
+            alSource3f(sources[i], AL_POSITION, x, 0.0f, -y); // y ahead is -z there
+        }
+    }
+
+    std::vector<ALuint> buffers;
+    std::vector<ALuint> sources;
+};
+
+void CloseOpenAl(ALCcontext* context, ALCdevice* device) {
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+}
+
+// OpenAL Soft as a host runs it: its null output mixing in real time, the sources moved every
+// 20 ms, the whole process measured as for the engine.
+void OpenAlHost(benchmark::State& state) {
+    const int sourceCount = static_cast<int>(state.range(0));
+    if (!kOpenAlNullOutput) {
+        state.SkipWithError("could not choose OpenAL's null output");
+        return;
+    }
+    for (auto _ : state) {
+        ALCdevice* device = alcOpenDevice(nullptr);
+        ALCcontext* context = OpenAlHrtfContext(state, device, {});
+        if (context == nullptr) {
+            return;
+        }
+        {
+            OpenAlSources sources(sourceCount);
+            RunHost(state, sourceCount, kOpenAlRateHz,
+                    [&](double seconds) { sources.Move(seconds); });
+        }
+        CloseOpenAl(context, device);
+    }
+}
+
 void OpenAlHrtf(benchmark::State& state) {
     const int sourceCount = static_cast<int>(state.range(0));
     if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") == ALC_FALSE) {
@@ -223,73 +330,36 @@ void OpenAlHrtf(benchmark::State& state) {
         return;
     }
     ALCdevice* device = alcLoopbackOpenDeviceSOFT(nullptr);
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                 ALC_STEREO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT,
-                                 ALC_SHORT_SOFT,
-                                 ALC_FREQUENCY,
-                                 kOpenAlRateHz,
-                                 ALC_HRTF_SOFT,
-                                 ALC_TRUE,
-                                 ALC_MONO_SOURCES,
-                                 256,
-                                 0};
-    ALCcontext* context = device != nullptr ? alcCreateContext(device, attributes) : nullptr;
-    ALCint hrtf = ALC_FALSE;
-    if (context != nullptr) {
-        alcGetIntegerv(device, ALC_HRTF_SOFT, 1, &hrtf);
-    }
-    if (context == nullptr || hrtf != ALC_TRUE) {
-        state.SkipWithError("OpenAL gave no HRTF loopback context");
-        if (context != nullptr) {
-            alcDestroyContext(context);
-        }
-        if (device != nullptr) {
-            alcCloseDevice(device);
-        }
+    ALCcontext* context = OpenAlHrtfContext(
+        state, device,
+        {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT});
+    if (context == nullptr) {
         return;
     }
-    alcMakeContextCurrent(context);
-    std::vector<ALuint> buffers(static_cast<std::size_t>(sourceCount));
-    std::vector<ALuint> sources(static_cast<std::size_t>(sourceCount));
-    alGenBuffers(sourceCount, buffers.data());
-    alGenSources(sourceCount, sources.data());
-    for (int i = 0; i < sourceCount; ++i) {
-        const std::vector<std::int16_t> noise = Noise(kOpenAlRateHz, 100u + i);
-        alBufferData(buffers[i], AL_FORMAT_MONO16, noise.data(),
-                     static_cast<ALsizei>(noise.size() * 2), kOpenAlRateHz);
-        alSourcei(sources[i], AL_BUFFER, static_cast<ALint>(buffers[i]));
-        alSourcei(sources[i], AL_LOOPING, AL_TRUE);
-        alSourcePlay(sources[i]);
-    }
-    std::vector<std::int16_t> out(kOpenAlChunkFrames * 2);
-    for (auto _ : state) {
-        const int chunks = static_cast<int>(kMeasureSeconds * 50);
-        const double cpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        for (int c = 0; c < chunks; ++c) {
-            const double seconds = c / 50.0;
-            for (int i = 0; i < sourceCount; ++i) {
-                float x = 0;
-                float y = 0;
-                SourcePosition(i, sourceCount, seconds, &x, &y);
-                alSource3f(sources[i], AL_POSITION, x, 0.0f, -y); // y ahead is -z there
+    {
+        OpenAlSources sources(sourceCount);
+        std::vector<std::int16_t> out(kOpenAlChunkFrames * 2);
+        for (auto _ : state) {
+            const int chunks = static_cast<int>(kMeasureSeconds * 50);
+            const double cpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            for (int c = 0; c < chunks; ++c) {
+                sources.Move(c / 50.0);
+                alcRenderSamplesSOFT(device, out.data(), kOpenAlChunkFrames);
+                benchmark::DoNotOptimize(out.data());
             }
-            alcRenderSamplesSOFT(device, out.data(), kOpenAlChunkFrames);
-            benchmark::DoNotOptimize(out.data());
+            const double cpuSeconds = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+            state.SetIterationTime(cpuSeconds);
+            Report(state, cpuSeconds, chunks / 50.0, sourceCount, kOpenAlRateHz);
         }
-        const double cpuSeconds = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
-        state.SetIterationTime(cpuSeconds);
-        Report(state, cpuSeconds, chunks / 50.0, sourceCount, kOpenAlRateHz);
     }
-    alDeleteSources(sourceCount, sources.data());
-    alDeleteBuffers(sourceCount, buffers.data());
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alcCloseDevice(device);
+    CloseOpenAl(context, device);
 }
 #else
 void OpenAlHrtf(benchmark::State& state) {
     state.SkipWithError("OpenAL Soft is not installed (libopenal-dev): no comparison");
+}
+void OpenAlHost(benchmark::State& state) {
+    OpenAlHrtf(state);
 }
 #endif
 
@@ -318,5 +388,6 @@ void SourceCountsAndStarts(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(EngineHost)->Name("Host_Tessaline22050")->Apply(SourceCountsAndStarts);
 BENCHMARK(OpenAlHrtf)->Name("OpenAlSoftHrtf44100")->Apply(SourceCounts);
+BENCHMARK(OpenAlHost)->Name("Host_OpenAlSoftHrtf44100")->Apply(SourceCounts);
 
 BENCHMARK_MAIN();
