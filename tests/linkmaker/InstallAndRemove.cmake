@@ -18,7 +18,10 @@ list(SORT present)
 if(NOT listed STREQUAL present)
     message(FATAL_ERROR "the manifest names ${listed}\nbut the install holds ${present}")
 endif()
-foreach(required Umbrivane Tarnlink Remove Umbrivane.png libTessalineImplementation.so)
+# The programs, and of the data set the files the launcher and the game core open first.
+foreach(required Umbrivane umvcore Tarnlink Remove Umbrivane.png libTessalineImplementation.so
+                 rwpwr.mpg UMV/sorvana2.png UMV/Wave/speak/keypress/intro01.wav
+                 UMV/scenes/zoner14.BSP UMV/Wave/ambe_2.umv)
     if(NOT required IN_LIST listed)
         message(FATAL_ERROR "${required} is not installed")
     endif()
