@@ -11,6 +11,7 @@
 #include "platform/scene/Texture.h"
 #include "platform/window/Window.h"
 #include "tessaline/TLBuffer.h"
+#include "tests/game/BandCleanup.h"
 
 #include <filesystem>
 
@@ -137,12 +138,7 @@ void FrameFixture::SetUp() {
 void FrameFixture::TearDown() {
     // The band that the end of loading set up holds buffers of this test's engine: it goes
     // while the engine is there.
-    for (BandMarker& marker : BandMarkers) {
-        delete marker.clump;
-        marker.clump = nullptr;
-    }
-    delete BandPlayers[0].bandSpeaker;
-    BandPlayers[0].bandSpeaker = nullptr;
+    testsupport::FreeBandClumps();
     SetGameEventHandler(nullptr);
     App = AppGlobals{};
     platform::window::DestroyWindow(Platform.window);

@@ -8,6 +8,7 @@
 #include "game/Player.h"
 #include "game/PlayerMotion.h"
 #include "game/records.h"
+#include "tests/game/BandCleanup.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
 namespace rulestest {
@@ -134,12 +135,7 @@ void RulesFixture::MakePlayer(platform::scene::Vector3 at, float heading) {
 }
 
 void RulesFixture::FreeBand() {
-    for (BandMarker& marker : BandMarkers) {
-        delete marker.clump;
-        marker.clump = nullptr;
-    }
-    delete BandPlayers[0].bandSpeaker;
-    BandPlayers[0].bandSpeaker = nullptr;
+    testsupport::FreeBandClumps();
 }
 
 } // namespace rulestest
