@@ -82,6 +82,24 @@ void CTLOutputRing::MarkEnd(std::int32_t tailBytes) {
     if (endPosition_ < 0) {
         endPosition_ += static_cast<std::int32_t>(sizeBytes_);
     }
+    // The filters keep sounding for a few frames after their input ends. Were the ring stopped as
+    // soon as the cursor passed the end itself, whether that ring-out is heard would hang on when
+    // the worker looks (the cursor moves in the output's chunks): sometimes whole, sometimes cut.
+    heardEndPosition_ = endPosition_;
+    if (memory_ == nullptr) {
+        return;
+    }
+    const auto ring = static_cast<std::int64_t>(sizeBytes_);
+    const std::int64_t tail = ((writePosition_ - endPosition_) % ring + ring) % ring;
+    for (std::int64_t offset = tail - kBytesPerFrame; offset >= 0; offset -= kBytesPerFrame) {
+        const std::int64_t at = (endPosition_ + offset) % ring;
+        std::int16_t frame[2];
+        std::memcpy(frame, memory_ + at, sizeof frame);
+        if (frame[0] != 0 || frame[1] != 0) {
+            heardEndPosition_ = static_cast<std::int32_t>((at + kBytesPerFrame) % ring);
+            return;
+        }
+    }
 }
 
 bool CTLOutputRing::HasPassedEnd(std::int64_t playBytes, std::int64_t endBytes,
@@ -96,7 +114,7 @@ bool CTLOutputRing::PlayCursorPassedEnd() {
         return true;
     }
     RecoverFromUnderrun();
-    return HasPassedEnd(output_->GetPlayCursor(), endPosition_, writePosition_, sizeBytes_);
+    return HasPassedEnd(output_->GetPlayCursor(), heardEndPosition_, writePosition_, sizeBytes_);
 }
 
 bool CTLOutputRing::RecoverFromUnderrun() {

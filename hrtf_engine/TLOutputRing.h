@@ -61,11 +61,14 @@ public:
 
     // --- The end of a one-shot.
     // The block just written reached the end of the sound, followed by tailBytes of silence:
-    // the end position lies that far before the write position.
+    // the end position lies that far before the write position. What the renderer wrote after
+    // the end within that block (the filters' ring-out) is still heard: the heard end is just
+    // after its last non-zero frame, or the end position when the rest is silent.
     void MarkEnd(std::int32_t tailBytes);
     std::int32_t GetEndPosition() const { return endPosition_; }
+    std::int32_t GetHeardEndPosition() const { return heardEndPosition_; }
     std::int32_t GetTail() const { return tail_; }
-    // Whether the ring's play cursor has passed the end position marked last (R7).
+    // Whether the ring's play cursor has passed the heard end marked last (R7).
     bool PlayCursorPassedEnd();
     // Whether a ring's play cursor has passed endBytes, the end of a one-shot rendered earlier,
     // with writeBytes the ring's write position: the end is still to be heard while it lies
@@ -104,12 +107,13 @@ private:
     std::uint32_t sizeBytes_ = 0;
     int blockFrames_;
     std::uint32_t blockBytes_;
-    std::int32_t writePosition_ = 0; // bytes into the ring
-    std::uint64_t writtenBytes_ = 0; // the write position as a count that never wraps
-    bool countsProgress_ = false;    // the output answers GetPlayedBytes
-    std::int32_t endPosition_ = 0;   // bytes into the ring, valid once an end is marked
-    std::int32_t tail_ = 0;          // bytes of silence after the end in the ending block
-    bool blockAside_ = false;        // the block from BeginBlock is in scratch_
+    std::int32_t writePosition_ = 0;    // bytes into the ring
+    std::uint64_t writtenBytes_ = 0;    // the write position as a count that never wraps
+    bool countsProgress_ = false;       // the output answers GetPlayedBytes
+    std::int32_t endPosition_ = 0;      // bytes into the ring, valid once an end is marked
+    std::int32_t heardEndPosition_ = 0; // the same, past the ring-out after the end
+    std::int32_t tail_ = 0;             // bytes of silence after the end in the ending block
+    bool blockAside_ = false;           // the block from BeginBlock is in scratch_
     std::vector<std::int16_t> scratch_;
     int underruns_ = 0;
 };

@@ -19,6 +19,12 @@ constexpr double kNoTimeLeft = 1e10;
 // The time left RenderDueBlocks keeps for a buffer that does not stream: never the least.
 constexpr double kNotStreaming = std::numeric_limits<double>::infinity();
 constexpr float kNoIdleLimit = 1e10f;
+
+// GetMinTimeLeft's answer for the least time left: the seconds until it falls to the horizon.
+float BeyondHorizon(double least, float horizonSeconds) {
+    const double horizon = horizonSeconds;
+    return least > horizon ? static_cast<float>(least - horizon) : 0.0f;
+}
 } // namespace
 
 CTessaline::CTessaline()
@@ -171,7 +177,7 @@ void CTessaline::RenderDueBlocks(int maxBlocks, float horizonSeconds) {
             }
         }
         if (best == activeList_.size() || least > static_cast<double>(horizonSeconds)) {
-            return;
+            break;
         }
         CTLBuffer* buffer = activeList_[best];
         {
@@ -180,6 +186,20 @@ void CTessaline::RenderDueBlocks(int maxBlocks, float horizonSeconds) {
         }
         passTimesLeft_[best] = buffer->IsStreaming() ? buffer->GetTimeLeft() : kNotStreaming;
     }
+    // The pace after the pass, from the same answers: the rendered buffers were asked again after
+    // their blocks, and the others' times left have only run down by the pass's own time (well
+    // under the 1 ms the sleep is counted in, unless the mixer took a chunk meanwhile, which makes
+    // the sleep one chunk too long at most, with the ring still far from empty).
+    double least = kNoTimeLeft;
+    int streaming = 0;
+    for (double timeLeft : passTimesLeft_) {
+        if (timeLeft != kNotStreaming) {
+            ++streaming;
+            least = std::min(least, timeLeft);
+        }
+    }
+    passStreamingCount_ = streaming;
+    passMinTimeLeft_ = BeyondHorizon(least, horizonSeconds);
 }
 
 void CTessaline::Idle() {}
@@ -238,8 +258,7 @@ float CTessaline::GetMinTimeLeft(float horizonSeconds) {
             }
         }
     }
-    double horizon = horizonSeconds;
-    return least > horizon ? static_cast<float>(least - horizon) : 0.0f;
+    return BeyondHorizon(least, horizonSeconds);
 }
 
 float CTessaline::GetIdleTimeLimit(float /*horizonSeconds*/) {
@@ -247,12 +266,17 @@ float CTessaline::GetIdleTimeLimit(float /*horizonSeconds*/) {
 }
 
 void CTessaline::Pace() {
-    if (CountStreamingBuffers() == 0) {
+    const int streaming = CountStreamingBuffers();
+    SleepUntilDue(streaming, streaming == 0 ? 0.0f : GetMinTimeLeft(kRenderHorizonSeconds));
+}
+
+void CTessaline::SleepUntilDue(int streamingCount, float minTimeLeft) {
+    if (streamingCount == 0) {
         platform::system::SleepMs(kIdleSleepMs);
         return;
     }
-    float waitSeconds = std::min({GetMinTimeLeft(kRenderHorizonSeconds),
-                                  GetIdleTimeLimit(kRenderHorizonSeconds), kPaceCapSeconds});
+    float waitSeconds =
+        std::min({minTimeLeft, GetIdleTimeLimit(kRenderHorizonSeconds), kPaceCapSeconds});
     // The product in double (R4): 0.02f lies just below 0.02, and only a double product keeps
     // that, so the cap gives 19 ms; a float product would round it up to 20.
     int waitMs = static_cast<int>(static_cast<double>(waitSeconds) * 1000.0);
@@ -277,6 +301,6 @@ void CTessaline::Run() {
             lastUpdateMs = nowMs;
         }
         RenderDueBlocks(kMaxBlocksPerPass, kRenderHorizonSeconds);
-        Pace();
+        SleepUntilDue(passStreamingCount_, passMinTimeLeft_);
     }
 }

@@ -143,12 +143,15 @@ public:
     bool GetMirrorX() const { return mirrorX_.load(std::memory_order_acquire); }
 
 protected:
-    // The worker loop: list updates every 20 ms, the blocks due within the horizon, pace; until
-    // the stop flag is set.
+    // The worker loop: list updates every 20 ms, the blocks due within the horizon, then Pace's
+    // sleep, taken from what the pass saw; until the stop flag is set.
     void Run() override;
 
 private:
     void StopAndJoin(std::uint32_t pollMs);
+    // Pace's sleep for streamingCount streaming buffers whose least time left is minTimeLeft
+    // seconds beyond the horizon (GetMinTimeLeft's answer).
+    void SleepUntilDue(int streamingCount, float minTimeLeft);
 
     std::atomic<bool> stop_{false};
     std::unique_ptr<CTLSemaphore> activeLock_;
@@ -156,6 +159,11 @@ private:
     // RenderDueBlocks' time left of each active buffer in list order (infinite for one that does
     // not stream); worker only, kept so that a pass allocates nothing.
     std::vector<double> passTimesLeft_;
+    // What the last RenderDueBlocks saw at its end: the streaming buffers and GetMinTimeLeft's
+    // answer from their times left. The worker loop paces from these rather than asking every
+    // buffer again (each answer reads a count the audio thread writes). Worker only.
+    int passStreamingCount_ = 0;
+    float passMinTimeLeft_ = 0.0f;
     std::unique_ptr<CTLSemaphore> pendingLock_;
     std::vector<CTLBuffer*> pendingList_;         // guarded by pendingLock_
     std::atomic<CTL3DEngine*> engine3D_{nullptr}; // owned

@@ -9,6 +9,12 @@
 // The sources start all at once, or one after the other (staggered), as sounds start in a game,
 // so that their blocks fall due at different moments.
 //
+// What a thread's sleep costs on this machine (Machine_SleepWake): the CPU time of one sleep of
+// the given milliseconds and its wake-up, and that cost as a share of one core, which is the
+// least a thread woken at that pace can cost (on a virtual machine a wake-up can cost tens of
+// microseconds). With no source playing the engine's worker sleeps 20 ms per pass and SDL's audio
+// thread wakes once per chunk, so the idle figures above are mostly this.
+//
 // When OpenAL Soft is installed, the same figures for its own HRTF rendering: a loopback device
 // at 44.1 kHz (it refuses HRTF at 22050 Hz) rendered as fast as it goes, the sources moved every
 // 20 ms of audio; the CPU time of the rendering thread over the audio time. And OpenAL Soft as a
@@ -224,6 +230,24 @@ void EngineHost(benchmark::State& state) {
     }
 }
 
+void SleepWake(benchmark::State& state) {
+    const auto period = std::chrono::milliseconds(state.range(0));
+    const int wakes = static_cast<int>(std::chrono::milliseconds(1000) / period);
+    for (auto _ : state) {
+        const double cpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const auto wallStart = std::chrono::steady_clock::now();
+        for (int i = 0; i < wakes; ++i) {
+            std::this_thread::sleep_for(period);
+        }
+        const double cpuSeconds = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+        const double wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        state.SetIterationTime(wallSeconds);
+        state.counters["us_per_wake"] = 1e6 * cpuSeconds / wakes;
+        state.counters["core_pct"] = 100.0 * cpuSeconds / wallSeconds;
+    }
+}
+
 #if defined(UMV_HAVE_OPENAL)
 constexpr int kOpenAlRateHz = 44100;
 constexpr int kOpenAlChunkFrames = kOpenAlRateHz / 50; // 20 ms
@@ -386,6 +410,14 @@ void SourceCountsAndStarts(benchmark::internal::Benchmark* b) {
 
 } // namespace
 
+BENCHMARK(SleepWake)
+    ->Name("Machine_SleepWake")
+    ->ArgName("ms")
+    ->Arg(20)
+    ->Arg(23)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineHost)->Name("Host_Tessaline22050")->Apply(SourceCountsAndStarts);
 BENCHMARK(OpenAlHrtf)->Name("OpenAlSoftHrtf44100")->Apply(SourceCounts);
 BENCHMARK(OpenAlHost)->Name("Host_OpenAlSoftHrtf44100")->Apply(SourceCounts);

@@ -2,7 +2,11 @@
 // The real backend: the default output device of SDL2 audio.
 //
 // SDL's audio thread pulls the mixed output in chunks of kChunkFrames; the write cursor leads
-// the play cursor by one chunk (about 12 ms at 22050 Hz), the part the mixer may be reading.
+// the play cursor by one chunk (about 23 ms at 22050 Hz), the part the mixer may be reading.
+// Every chunk wakes the audio thread, and the engine's worker wakes after the chunks that bring
+// a block due, so the chunk sets what the sound costs the machine when little plays: 512 frames
+// wake both half as often as 256 would, for 12 ms more delay behind the 50 ms the engine
+// renders ahead.
 // A new primary format closes and reopens the output in that format. SDL_AUDIODRIVER chooses
 // SDL's driver (the dummy and disk drivers serve machines without sound).
 
@@ -20,7 +24,7 @@ public:
     ~SdlDevice() override;
 
     // Output frames per SDL callback.
-    static constexpr std::uint16_t kChunkFrames = 256;
+    static constexpr std::uint16_t kChunkFrames = 512;
 
 protected:
     Result OnPrimaryFormat(const Format& format) override;

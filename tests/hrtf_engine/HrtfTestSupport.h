@@ -40,6 +40,16 @@ public:
         lastInput = static_cast<const std::int16_t*>(input);
         std::memcpy(left, input, static_cast<std::size_t>(count) * 2);
         std::memcpy(right, input, static_cast<std::size_t>(count) * 2);
+        // As a filter does, a few frames more after the input falls silent.
+        auto* leftOut = static_cast<std::int16_t*>(left);
+        for (int i = 0; i < count && ringOutFrames > 0; ++i) {
+            if (lastInput[i] != 0) {
+                ringOutLeft = ringOutFrames;
+            } else if (ringOutLeft > 0) {
+                leftOut[i] = 1;
+                --ringOutLeft;
+            }
+        }
         ++processed;
     }
 
@@ -47,6 +57,8 @@ public:
     float azimuthDeg = 0, elevationDeg = 0, distance = 0;
     int positions = 0, resets = 0, processed = 0;
     const std::int16_t* lastInput = nullptr;
+    int ringOutFrames = 0; // frames of ring-out on the left after the input falls silent
+    int ringOutLeft = 0;
 };
 
 inline WAVEFORMATEX Format(int rate, int bits, int channels) {

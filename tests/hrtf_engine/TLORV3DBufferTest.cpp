@@ -154,6 +154,35 @@ TEST_F(TLORV3DBufferTest, AOneShotStopsOnceThePlayCursorHasPassedItsEndAcrossThe
     }
 }
 
+TEST_F(TLORV3DBufferTest, TheRingOutAfterTheEndIsHeardWholeBeforeTheRingStops) {
+    // 1500 frames end in the second block; the renderer rings out until frame 1540. The worker
+    // looks whenever a block falls due, with the cursor anywhere: it must not stop the ring in
+    // the ring-out.
+    const struct {
+        int ringOut;
+        std::uint32_t cursor;
+        bool stops;
+    } cases[] = {
+        {0, 1499, false},  {0, 1500, true},   {0, 1520, true},
+        {40, 1520, false}, {40, 1539, false}, {40, 1540, true},
+    };
+    for (const auto& c : cases) {
+        renderer_.ringOutFrames = c.ringOut;
+        CTLORV3DBuffer* buffer = MakeMono(std::vector<std::int16_t>(1500, 1000));
+        Start(buffer, false);
+        buffer->RenderBlock(); // the block that reaches the end
+        ASSERT_TRUE(buffer->IsEnded());
+        EXPECT_EQ(buffer->GetEndPosition(), 1500 * 4);
+        device_->Pump(c.cursor);
+        buffer->RenderBlock();
+        EXPECT_EQ(!buffer->IsStreaming(), c.stops) << c.ringOut << " " << c.cursor;
+        output_->DeleteBuffer(buffer);
+        Forget(buffer);
+        CommitAndApply();
+        CommitAndApply();
+    }
+}
+
 TEST(TLORV3DBufferEndTest, TheEndIsPassedOnceItIsNoLongerAheadOfThePlayCursor) {
     const struct {
         std::int64_t play, end, write;

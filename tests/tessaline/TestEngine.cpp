@@ -112,6 +112,7 @@ std::vector<std::string> TestBuffer::TakeApplied() {
 }
 
 double TestBuffer::GetTimeLeft() {
+    timeLeftQuestions_.fetch_add(1);
     double seconds = timeLeftSeconds_.load();
     if (options_.drainsWithClock) {
         seconds -= (platform::system::NowMs() - createdMs_) / 1000.0;

@@ -87,6 +87,8 @@ public:
     // The device operations received, oldest first ("pan 0.5", "play loop", "stop", ...).
     std::vector<std::string> TakeApplied();
     void SetTimeLeft(double seconds) { timeLeftSeconds_.store(seconds); }
+    // How often GetTimeLeft was asked.
+    int TimeLeftQuestions() const { return timeLeftQuestions_.load(); }
 
     std::uint32_t GetWriteCursor() override { return 0; }
     std::uint32_t GetPlayCursor() override { return 0; }
@@ -116,6 +118,7 @@ private:
     const TestBufferOptions options_;
     const std::uint32_t createdMs_;
     std::atomic<double> timeLeftSeconds_;
+    std::atomic<int> timeLeftQuestions_{0};
     std::atomic<bool> playing_{false};
     long listenerSum_ = 0; // worker thread only
     std::vector<std::uint8_t> samples_;

@@ -84,6 +84,35 @@ TEST(WorkerTest, ListsAreUpdatedEvery20MsAcrossTheClocksWrap) {
     EXPECT_TRUE(tracker.TakeRendered().empty());
 }
 
+TEST(WorkerTest, APassAsksEachStreamingBufferOnceAndSleepsUntilTheNextBlockIsDue) {
+    // Not due (0.0651 s left): every pass asks the buffer for its time left once, renders
+    // nothing and sleeps 15 ms, as Pace would; before the buffer joins, 20 ms.
+    platform::system::VirtualClock clock;
+    platform::system::ScopedClock useClock(clock);
+    BufferTracker tracker;
+    auto engine = std::make_unique<RecordingEngine>(&tracker);
+    const WAVEFORMATEX format = PcmFormat(22050, 2, 16);
+    auto buffer = std::make_unique<TestBuffer>(engine.get(), &format, 4096, 0, &tracker,
+                                               TestBufferOptions{true, 0.0651, 0.0, false});
+    engine->AddBuffer(buffer.get());
+    engine->ReleaseStart();
+    engine->WaitForUpdates(4);
+    engine->Stop();
+    const std::vector<std::uint32_t> sleepsMs = clock.TakeSleeps();
+
+    int streamingPasses = 0;
+    for (std::uint32_t sleepMs : sleepsMs) {
+        if (sleepMs == 10u) {
+            continue; // Stop's polls on this thread
+        }
+        EXPECT_TRUE(sleepMs == 15u || (sleepMs == 20u && streamingPasses == 0)) << sleepMs;
+        streamingPasses += sleepMs == 15u ? 1 : 0;
+    }
+    EXPECT_GE(streamingPasses, 3);
+    EXPECT_EQ(buffer->TimeLeftQuestions(), streamingPasses);
+    EXPECT_TRUE(tracker.TakeRendered().empty());
+}
+
 TEST(WorkerTest, CommittedChangesAndDeletionHappenOnTheWorker) {
     platform::system::VirtualClock clock;
     platform::system::ScopedClock useClock(clock);

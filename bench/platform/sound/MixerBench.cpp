@@ -4,6 +4,7 @@
 // per cent of one core); "ns_per_buffer_frame" the time per buffer and output frame, which
 // stays flat when the cost grows linearly with the buffers.
 
+#include "platform/sound/SdlDevice.h"
 #include "platform/sound/TestDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +19,7 @@ namespace {
 
 using namespace platform::sound;
 
-constexpr std::uint32_t kChunkFrames = 256; // what the SDL backend mixes per callback
+constexpr std::uint32_t kChunkFrames = SdlDevice::kChunkFrames; // mixed per SDL callback
 constexpr std::uint32_t kBufferFrames = 22050;
 
 void BM_MixBuffers(benchmark::State& state) {

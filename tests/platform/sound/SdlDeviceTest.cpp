@@ -46,14 +46,14 @@ void ExpectPlaysThrough(const char* driver) {
     ASSERT_EQ(buffer->Play(kPlayLooping), Result::kOk);
     ASSERT_TRUE(PlayCursorMoves(*buffer)) << driver;
 
-    // The write cursor leads by one mixing chunk, within 20 ms of sound.
+    // The write cursor leads by one mixing chunk, within 25 ms of sound.
     std::uint32_t play = 0;
     std::uint32_t write = 0;
     ASSERT_EQ(buffer->GetCurrentPosition(&play, &write), Result::kOk);
     const std::uint32_t leadBytes =
         (write + buffer->GetSizeBytes() - play) % buffer->GetSizeBytes();
     EXPECT_GT(leadBytes, 0u);
-    EXPECT_LE(leadBytes, 22050u * 2 * 20 / 1000);
+    EXPECT_LE(leadBytes, 22050u * 2 * 25 / 1000);
 }
 
 TEST(SdlDeviceTest, PlaysABufferThroughTheDummyDriver) {
