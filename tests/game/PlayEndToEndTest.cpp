@@ -15,6 +15,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/VanishedWindows.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +118,8 @@ public:
         if (display_ == nullptr) {
             return std::nullopt;
         }
+        // The game makes and destroys windows of its own while this looks at them.
+        const testsupport::VanishedWindowsFail vanishedWindowsFail;
         const Window window = Find(DefaultRootWindow(display_));
         if (window == 0) {
             return std::nullopt;

@@ -23,6 +23,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/VanishedWindows.h"
+
 // The leak checker's list of the desktop libraries' own caches (LeakSuppressions.cpp), which the
 // launcher under the sanitizers is given too.
 extern "C" const char* __lsan_default_suppressions();
@@ -126,6 +128,8 @@ protected:
 
     // The form's window: a shown top-level window of the form's size.
     std::optional<Shot> ShotOfForm() {
+        // The launcher and the game core make and destroy windows while this looks at them.
+        const testsupport::VanishedWindowsFail vanishedWindowsFail;
         Window rootWindow = DefaultRootWindow(x);
         Window parent = 0;
         Window* children = nullptr;

@@ -1,5 +1,7 @@
 #include "tests/platform/dialog/DialogScreens.h"
 
+#include "tests/support/VanishedWindows.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -138,6 +140,8 @@ unsigned long FindTopWindow(const std::string& prefix) {
     if (display == nullptr) {
         return 0;
     }
+    // Other top-level windows may go while they are looked at.
+    const testsupport::VanishedWindowsFail vanishedWindowsFail;
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;

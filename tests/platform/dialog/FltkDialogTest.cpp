@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+// Xlib's macros (None, Bool, Status) would break the test framework's headers: it comes last.
+#include <X11/Xlib.h>
+
+#include "tests/support/VanishedWindows.h"
+
 namespace platform::dialog {
 namespace {
 
@@ -181,6 +186,27 @@ TEST_F(FltkDialogTest, ShowsItsTemplateAndReactsToRealInputWhileTheAppTimerRuns)
         }
     }
     EXPECT_EQ(heard, expected);
+}
+
+// The screen helpers list other windows and then ask about each; one that went in between must
+// make the request fail, not end the test program in Xlib's default error handler.
+TEST(VanishedWindowsTest, AskingAboutAGoneWindowFailsOnlyThatRequest) {
+    ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window gone =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(display, gone);
+    XSync(display, False);
+    {
+        const testsupport::VanishedWindowsFail vanishedWindowsFail;
+        char* name = nullptr;
+        EXPECT_EQ(XFetchName(display, gone, &name), 0);
+        XWindowAttributes attributes;
+        EXPECT_EQ(XGetWindowAttributes(display, gone, &attributes), 0);
+        EXPECT_EQ(XGetImage(display, gone, 0, 0, 1, 1, AllPlanes, ZPixmap), nullptr);
+    }
+    XCloseDisplay(display);
 }
 
 } // namespace
