@@ -66,7 +66,6 @@ public:
     // after its last non-zero frame, or the end position when the rest is silent.
     void MarkEnd(std::int32_t tailBytes);
     std::int32_t GetEndPosition() const { return endPosition_; }
-    std::int32_t GetHeardEndPosition() const { return heardEndPosition_; }
     std::int32_t GetTail() const { return tail_; }
     // Whether the ring's play cursor has passed the heard end marked last (R7).
     bool PlayCursorPassedEnd();

@@ -18,17 +18,15 @@ namespace testsupport {
 
 class VanishedWindowsFail {
 public:
-    VanishedWindowsFail() : previous_(XSetErrorHandler(&Handle)) { Previous() = previous_; }
-    ~VanishedWindowsFail() {
-        XSetErrorHandler(previous_);
-        Previous() = nullptr;
-    }
+    VanishedWindowsFail() { Previous() = XSetErrorHandler(&Handle); }
+    ~VanishedWindowsFail() { XSetErrorHandler(Previous()); }
     VanishedWindowsFail(const VanishedWindowsFail&) = delete;
     VanishedWindowsFail& operator=(const VanishedWindowsFail&) = delete;
 
 private:
     using Handler = int (*)(Display*, XErrorEvent*);
 
+    // The handler installed before; one at a time, as Xlib has one handler per process.
     static Handler& Previous() {
         static Handler previous = nullptr;
         return previous;
@@ -40,8 +38,6 @@ private:
         const Handler previous = Previous();
         return previous != nullptr ? previous(display, error) : 0;
     }
-
-    Handler previous_;
 };
 
 } // namespace testsupport
