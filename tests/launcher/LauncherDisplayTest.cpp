@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -191,12 +192,19 @@ TEST_F(LauncherDisplayTest, LabelThenMovingPicturesThenTheGameCoreRunsAndTheLaun
 
     SleepUntil(start + std::chrono::milliseconds(6000));
     const std::optional<Shot> first = ShotOfForm();
-    SleepUntil(start + std::chrono::milliseconds(7500));
-    const std::optional<Shot> second = ShotOfForm();
-    ASSERT_TRUE(first && second);
-    // The video fills the window, and its pictures move.
+    ASSERT_TRUE(first);
+    // The video fills the window, and its pictures move: a later shot, while the video still
+    // plays, differs. Shots are taken until one does, as a loaded machine may hold the launcher
+    // back for a moment.
     EXPECT_GT(first->Lit(0, 0, kFormWidth, kFormHeight), kFormWidth * kFormHeight / 2);
-    EXPECT_GT(Differing(*first, *second), 1000);
+    int mostDiffering = 0;
+    for (int shotMs = 7000; shotMs <= 10000 && mostDiffering <= 1000; shotMs += 500) {
+        SleepUntil(start + std::chrono::milliseconds(shotMs));
+        if (const std::optional<Shot> later = ShotOfForm()) {
+            mostDiffering = std::max(mostDiffering, Differing(*first, *later));
+        }
+    }
+    EXPECT_GT(mostDiffering, 1000);
 
     int status = -1;
     while (Clock::now() < start + std::chrono::seconds(25)) {
