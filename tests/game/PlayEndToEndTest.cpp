@@ -383,8 +383,12 @@ TEST_F(PlayEndToEndTest, SigtermEndsTheGameAsClosingItsWindowDoes) {
 TEST_F(PlayEndToEndTest, WalkingIntoTheWallUntilTheEnergyIsGoneEndsTheGameAfterTheLastPrompt) {
     ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
     ASSERT_TRUE(StartPlaying()) << "play never began";
-    // From start point 1 the road runs into a wall: every hit more than 1.25 s after the last
-    // loss costs 2, so 100 energy lasts some 65 s against it.
+    // From start point 1, turned a quarter to the left (75 degrees a second), the player faces
+    // the houses beside the road: every hit more than 1.25 s after the last loss costs 2, so 100
+    // energy lasts some 65 s against them.
+    ASSERT_TRUE(HoldKey("Left", true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_TRUE(HoldKey("Left", false));
     ASSERT_TRUE(HoldKey("Up", true));
     const std::optional<int> status = WaitForExit(180.0);
     ASSERT_TRUE(status) << "the energy never ran out";
