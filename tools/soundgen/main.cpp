@@ -7,6 +7,8 @@
 // places the mono half in 3D at the street's speakers). Trin1 is the left foot, Trin2 the right.
 // Loops (cars, ambience, sources) end where they begin, so that they repeat without a click.
 
+#include "tools/soundgen/Loudness.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -160,6 +162,26 @@ Samples Reverberated(const Samples& in, double roomScale, double decay) {
     return wet;
 }
 
+// Scales the channels together so that their loudness (BS.1770, in LUFS) is the target, or
+// less where that would bring a sample over the peak.
+void NormaliseLoudness(std::vector<Samples*> channels, double targetLufs, double peak) {
+    std::vector<Samples> copies;
+    double top = 1e-9;
+    for (const Samples* c : channels) {
+        copies.push_back(*c);
+        for (double s : *c) {
+            top = std::max(top, std::fabs(s));
+        }
+    }
+    const double now = loudness::IntegratedLoudness(copies, kRate);
+    const double gain = std::min(std::pow(10.0, (targetLufs - now) / 20.0), peak / top);
+    for (Samples* c : channels) {
+        for (double& s : *c) {
+            s *= gain;
+        }
+    }
+}
+
 // Scales the channels together so that the loudest sample reaches peak.
 void Normalise(std::vector<Samples*> channels, double peak) {
     double top = 1e-9;
@@ -239,7 +261,11 @@ bool WriteWav(const std::string& path, const std::vector<const Samples*>& channe
 // ---- Footsteps
 
 constexpr double kStepSeconds = 0.6;
-// Steps are short clicks that the game plays quietly: they go as loud as they can.
+// Each half of a step has this loudness, whatever the floor: the game plays the steps at the
+// listener's ears (the stereo half and the mono half's speaker on the street beside them), so
+// that a step comes out about as loud as its files; at this level the spoken prompts stand
+// more than 10 dB over the steps, and the steps still over the ambience.
+constexpr double kStepLufs = -40.0;
 constexpr double kStepPeak = 0.9;
 
 // One footfall on a floor; foot 1 is the left, 2 the right (a slightly different shoe).
@@ -316,8 +342,8 @@ bool WriteSteps(const std::string& dir) {
             for (std::size_t i = 0; i < left.size(); ++i) {
                 wet[i] = 0.55 * left[i] + 0.9 * room[i];
             }
-            Normalise({&left, &right}, kStepPeak);
-            Normalise({&wet}, kStepPeak);
+            NormaliseLoudness({&left, &right}, kStepLufs, kStepPeak);
+            NormaliseLoudness({&wet}, kStepLufs, kStepPeak);
             FadeTail(left, 0.05);
             FadeTail(right, 0.05);
             FadeTail(wet, 0.1);
@@ -348,13 +374,15 @@ Samples Loop(double seconds, const std::function<void(Samples&)>& generate, doub
     return out;
 }
 
-// The cars warn of a hit; their engines go near full scale, as the placed sounds come out far
-// quieter than the plain ones.
+// The cars warn of a hit. Placed sounds come out far quieter than the plain ones, but a car
+// passing within its full-volume distance still stands well over the ambience at this level,
+// and the spoken prompts and the car's own remark stand over it.
+constexpr double kCarLufs = -26.0;
 constexpr double kCarPeak = 0.85;
 
 // An engine: a harmonic buzz at the firing rate with a slow wobble, plus tyre noise.
 Samples Car(double firingHz, std::uint64_t seed) {
-    return Loop(
+    Samples car = Loop(
         4.0,
         [&](Samples& s) {
             Noise n(seed);
@@ -373,6 +401,8 @@ Samples Car(double firingHz, std::uint64_t seed) {
             }
         },
         kCarPeak);
+    NormaliseLoudness({&car}, kCarLufs, kCarPeak);
+    return car;
 }
 
 Samples Ambience(const std::string& kind, std::uint64_t seed) {
