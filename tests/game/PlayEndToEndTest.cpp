@@ -227,6 +227,14 @@ protected:
                         "windowfocus", "--sync", "%1", down ? "keydown" : "keyup",
                         "--clearmodifiers", key});
     }
+    // Turns the player a quarter with the arrow key (75 degrees a second while it is held).
+    bool TurnAQuarter(const std::string& key) {
+        if (!HoldKey(key, true)) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        return HoldKey(key, false);
+    }
     // Starts the game core from the install folder, its sound captured, its settings in the
     // scratch folder.
     void StartGame() {
@@ -385,12 +393,10 @@ TEST_F(PlayEndToEndTest, SigtermEndsTheGameAsClosingItsWindowDoes) {
 TEST_F(PlayEndToEndTest, WalkingIntoTheWallUntilTheEnergyIsGoneEndsTheGameAfterTheLastPrompt) {
     ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
     ASSERT_TRUE(StartPlaying()) << "play never began";
-    // From start point 1, turned a quarter to the left (75 degrees a second), the player faces
-    // the houses beside the road: every hit more than 1.25 s after the last loss costs 2, so 100
-    // energy lasts some 65 s against them.
-    ASSERT_TRUE(HoldKey("Left", true));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    ASSERT_TRUE(HoldKey("Left", false));
+    // From start point 1, turned a quarter to the left, the player faces the houses beside the
+    // road: every hit more than 1.25 s after the last loss costs 2, so 100 energy lasts some 65 s
+    // against them.
+    ASSERT_TRUE(TurnAQuarter("Left"));
     ASSERT_TRUE(HoldKey("Up", true));
     const std::optional<int> status = WaitForExit(180.0);
     ASSERT_TRUE(status) << "the energy never ran out";
@@ -600,18 +606,18 @@ TEST_F(PlayEndToEndTest, TheWordsStandOverTheMixStandingAndWalkingAndTheRemarksA
         asked.push_back({std::move(prompts), Clock::now(), walking});
         EXPECT_TRUE(PressKey(key));
     };
-    const std::vector<std::string> missing = {"instmiss03.wav", "instmiss02.wav"};
-    // Standing at the start, once the prompt of the game's beginning has ended: how many are
-    // missing, then the help.
+    // How many are missing, then the help.
+    const auto askTwice = [&](bool walking) {
+        ask("F2", {"instmiss03.wav", "instmiss02.wav"}, walking);
+        pause(5000);
+        ask("F1", {"keypress/help01.wav"}, walking);
+        pause(14000);
+    };
+    // Standing at the start, once the prompt of the game's beginning has ended.
     pause(7000);
-    ask("F2", missing, false);
-    pause(5000);
-    ask("F1", {"keypress/help01.wav"}, false);
-    pause(14000);
-    // A quarter to the left and into the houses beside the road (75 degrees a second).
-    ASSERT_TRUE(HoldKey("Left", true));
-    pause(1200);
-    ASSERT_TRUE(HoldKey("Left", false));
+    askTwice(false);
+    // A quarter to the left and into the houses beside the road.
+    ASSERT_TRUE(TurnAQuarter("Left"));
     const auto wallsFrom = Clock::now();
     ASSERT_TRUE(HoldKey("Up", true));
     pause(20000);
@@ -619,15 +625,10 @@ TEST_F(PlayEndToEndTest, TheWordsStandOverTheMixStandingAndWalkingAndTheRemarksA
     const auto wallsTo = Clock::now();
     pause(1500);
     // Back to the way east, and along the road asking again.
-    ASSERT_TRUE(HoldKey("Right", true));
-    pause(1200);
-    ASSERT_TRUE(HoldKey("Right", false));
+    ASSERT_TRUE(TurnAQuarter("Right"));
     ASSERT_TRUE(HoldKey("Up", true));
     pause(2000);
-    ask("F2", missing, true);
-    pause(5000);
-    ask("F1", {"keypress/help01.wav"}, true);
-    pause(14000);
+    askTwice(true);
     ASSERT_TRUE(HoldKey("Up", false));
     for (int press = 0; press < 3; ++press) {
         ASSERT_TRUE(PressKey("Escape"));
@@ -677,7 +678,8 @@ TEST_F(PlayEndToEndTest, TheWordsStandOverTheMixStandingAndWalkingAndTheRemarksA
     for (int n = 1; n <= 10; ++n) {
         const Heard h = Separate(heardMix, speak / ("wallcoli" + std::to_string(n) + ".wav"),
                                  sampleAt(wallsFrom), sampleAt(wallsTo, 1.0), dump);
-        if (h.match.correlation < 0.3 || h.match.correlation < 2.0 * chance) {
+        // Filtered apart for the two ears, a remark matches its file less well than a prompt.
+        if (h.match.correlation < 0.2 || h.match.correlation < 2.0 * chance) {
             continue;
         }
         ++remarks;

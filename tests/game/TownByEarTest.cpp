@@ -2,10 +2,11 @@
 // motion rules themselves (TownWalkGraph.h): the band is heard in the sectors its spots list, so
 // nearly every street must lie in such a sector; from wherever a spot's instrument is heard the
 // player must be able to walk to it, and its sound must not come through a house from where the
-// player enters the sector; and from everywhere the player can walk, the stage can be reached.
-// Each test prints its figures.
+// player enters the sector; from everywhere the player can walk, the stage can be reached; and
+// nearly everywhere a landmark of the design is in reach. Each test prints its figures.
 
 #include "game/Band.h"
+#include "game/DesignFiles.h"
 #include "game/Player.h"
 #include "tests/game/DemoSceneFixture.h"
 #include "tests/game/TownWalkGraph.h"
@@ -181,6 +182,58 @@ TEST_F(TownByEarTest, TheStageCanBeWalkedToFromEverywhereThePlayerCanGo) {
     std::printf("%d of %d square units walkable from the start lead back to the stage\n",
                 walkable - trapped, walkable);
     EXPECT_EQ(trapped, 0) << "a trap at " << trap.x << ", " << trap.z;
+}
+
+// The placed sources of the design are the town's landmarks: at nearly every place the player can
+// walk to, one of them is in reach (the rules' reach: a sum of the axis distances from the
+// camera at the eye), so that a player hears where it is besides the ambience of its sector.
+TEST_F(TownByEarTest, ALandmarkIsInReachOnNearlyAllTheWalkableFloor) {
+    ASSERT_TRUE(LoadSoundSources("ambe_2.umv"));
+    struct Landmark {
+        ps::Vector3 at;
+        float reach;
+        const char* name;
+        int heard = 0;
+    };
+    std::vector<Landmark> landmarks;
+    for (SoundSource& source : SoundSources) {
+        if (source.clump != nullptr && source.activeDistance > 0.0f) {
+            landmarks.push_back(
+                {source.clump->GetFrame()->GetMatrix().pos, source.activeDistance, source.name});
+        }
+    }
+    int walkable = 0;
+    int inReach = 0;
+    for (std::size_t n = 0; n < Nodes().size(); ++n) {
+        if (!Walkable(n)) {
+            continue;
+        }
+        ++walkable;
+        bool any = false;
+        for (Landmark& landmark : landmarks) {
+            const ps::Vector3 d = Nodes()[n].eye - landmark.at;
+            if (std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z) <= landmark.reach) {
+                ++landmark.heard;
+                any = true;
+            }
+        }
+        inReach += any ? 1 : 0;
+    }
+    for (const Landmark& landmark : landmarks) {
+        std::printf("  %s: in reach over %d square units\n", landmark.name, landmark.heard);
+        EXPECT_GT(landmark.heard, 0) << landmark.name << " stands where nobody walks";
+    }
+    const double share = walkable > 0 ? static_cast<double>(inReach) / walkable : 0.0;
+    std::printf("%zu landmarks, one in reach over %.1f %% of the walkable floor\n",
+                landmarks.size(), 100.0 * share);
+    EXPECT_GE(share, 0.8);
+    for (SoundSource& source : SoundSources) {
+        if (source.clump != nullptr) {
+            WalkWorld->RemoveClump(source.clump);
+            delete source.clump;
+            source.clump = nullptr;
+        }
+    }
 }
 
 // Writes the walkable floor as text for drawing a map: one line a node, "grid-x grid-z eye-y sector

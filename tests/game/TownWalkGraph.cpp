@@ -20,13 +20,15 @@ constexpr float kFrameSeconds = 1.0f / 60.0f;
 constexpr float kEyeOverFloor = kFootOffset + kPlayerRadius;
 // Settling: the frames the player is given to come to rest, and how far it may slide (off a
 // wall or down a slope) and still stand at its grid point.
-constexpr int kSettleFrames = 30;
+constexpr int kSettleFrames = 12;
 constexpr float kSettleSlide = 0.6f;
 // A walk to a neighbour: reached when the player comes this near its settled point; given up
-// after some seconds, several times what a walk of one step takes.
+// after some seconds, several times what a walk of one step takes, or once it has come no nearer
+// for a while.
 constexpr float kReachedUnits = 0.5f;
 constexpr float kReachedHeight = 1.0f;
 constexpr float kWalkGiveUpSeconds = 3.0f;
+constexpr float kStuckSeconds = 0.75f;
 
 // The highest face turned upwards under (x, z), or nothing.
 bool FloorUnder(float x, float z, float top, float bottom, float* floorY) {
@@ -80,11 +82,19 @@ bool Walks(const WalkNode& from, const WalkNode& to) {
     // A frame without time lets the stairs rules set the walk speed the key press then reads.
     MovePlayer(Player, 0.0f);
     SetWalkSpeed(Player, GetGameWalkSpeed());
-    for (float t = 0.0f; t < kWalkGiveUpSeconds; t += kFrameSeconds) {
+    float nearest = Across(from.eye, to.eye);
+    float nearestAt = 0.0f;
+    for (float t = 0.0f; t < kWalkGiveUpSeconds && t - nearestAt < kStuckSeconds;
+         t += kFrameSeconds) {
         Frame();
         const ps::Vector3 at = Player->frame->GetMatrix().pos;
-        if (Across(at, to.eye) < kReachedUnits && std::fabs(at.y - to.eye.y) < kReachedHeight) {
+        const float across = Across(at, to.eye);
+        if (across < kReachedUnits && std::fabs(at.y - to.eye.y) < kReachedHeight) {
             return true;
+        }
+        if (across < nearest - 0.01f) {
+            nearest = across;
+            nearestAt = t;
         }
     }
     return false;

@@ -24,8 +24,9 @@
 //   ground M x0 z0 x1 z1         open ground of material M over the rectangle where no street
 //                                line, fill or the car loop makes street (a square, a park)
 //   sector n x z                 a sector seed, on a street; a sector may have several
-//   zone n x0 z0 x1 z1           every street cell in the rectangle is in sector n, whatever
-//                                the seeds give (the first zone over a cell wins)
+//   zone n x0 z0 x1 z1 [M]       every street cell in the rectangle (of floor material M only,
+//                                when given) is in sector n, whatever the seeds give (the first
+//                                zone over a cell wins)
 //   road x z                     the next point of the closed car loop (ground level found later)
 //   roadheight y                 the height of the stored car loop above which the cars drop
 //   roadmaterial M reach         street of material M within reach of the cars' path, where no
@@ -81,6 +82,7 @@ struct Seed {
 struct Zone {
     int sector;
     Rect rect;
+    int material = -1; // -1: any
 };
 
 struct Layout {
@@ -178,6 +180,10 @@ bool ReadLayout(const std::string& path, Layout* layout) {
             ok = static_cast<bool>(words >> z.sector >> z.rect.x0 >> z.rect.z0 >> z.rect.x1 >>
                                    z.rect.z1) &&
                  z.sector >= 1 && z.sector <= 50;
+            if (ok && !(words >> z.material)) {
+                z.material = -1;
+                words.clear();
+            }
             layout->zones.push_back(z);
         } else if (command == "road") {
             float x = 0, z = 0;
@@ -478,7 +484,9 @@ bool Town::LaySectors(std::string* error) {
     for (int j = 0; j < nz_; ++j) {
         for (int i = 0; i < nx_; ++i) {
             for (const Zone& zone : l_.zones) {
-                if (Material(i, j) >= 0 && zone.rect.Covers(CellX(i), CellZ(j))) {
+                const int material = Material(i, j);
+                if (material >= 0 && (zone.material < 0 || zone.material == material) &&
+                    zone.rect.Covers(CellX(i), CellZ(j))) {
                     sector_[Index(i, j)] = zone.sector;
                     break;
                 }
