@@ -201,6 +201,20 @@ constexpr std::size_t kMidKeptSamples = kEarRateHz / 4 * 8;
 // the level of the rest of the mix correlates about 0.7.
 constexpr double kHeadCorrelation = 0.3;
 constexpr double kPromptCorrelation = 0.35;
+// Speech is matched with its highs lifted (each sample less this much of the one before): the
+// consonants and upper formants that tell words apart, where the band's tones are weaker and a
+// sung vowel matches a held note less.
+constexpr float kEmphasis = 0.9f;
+
+std::vector<float> Emphasise(std::vector<float> samples) {
+    for (std::size_t i = samples.size(); i-- > 1;) {
+        samples[i] -= kEmphasis * samples[i - 1];
+    }
+    return samples;
+}
+
+// Below this a prompt's samples are silence (-60 dBFS).
+constexpr float kSilence = 0.001f;
 // Heads found this close together (quarter-rate samples) are one onset.
 constexpr std::int64_t kSameOnset = 256;
 // A prompt's start is looked for this far (quarter-rate samples) either side of its head's.
@@ -218,6 +232,9 @@ struct KnownPrompt {
 struct Onset {
     std::int64_t quarter; // quarter-rate index of the best head match
     double correlation;
+    // Each prompt's own best head match in the onset: prompts that begin alike ("Two
+    // musicians ...", "Three musicians ...") line up their common words at different places.
+    std::map<std::size_t, std::pair<std::int64_t, double>> heads;
 };
 
 } // namespace
@@ -225,8 +242,10 @@ struct Onset {
 struct PromptSpotter::Impl {
     explicit Impl(const std::vector<KnownSound>& sounds) : fft(kBlockSamples) {
         for (const KnownSound& sound : sounds) {
+            // The silence before the first sound (a quiet consonant counts as sound: a head that
+            // began after it would match the next word's place).
             std::size_t first = 0;
-            while (first < sound.samples.size() && std::fabs(sound.samples[first]) < 0.01f) {
+            while (first < sound.samples.size() && std::fabs(sound.samples[first]) < kSilence) {
                 ++first;
             }
             if (sound.samples.size() - first < 4 * kHeadSamples) {
@@ -235,8 +254,8 @@ struct PromptSpotter::Impl {
             KnownPrompt prompt;
             prompt.name = sound.name;
             prompt.leadFrames = static_cast<std::int64_t>(first);
-            prompt.quarter = Quarter(std::vector<float>(
-                sound.samples.begin() + static_cast<long>(first), sound.samples.end()));
+            prompt.quarter = Emphasise(Quarter(std::vector<float>(
+                sound.samples.begin() + static_cast<long>(first), sound.samples.end())));
             prompt.headEnergy = Energy(prompt.quarter.data(), kHeadSamples);
             prompt.headSpectrum.assign(kBlockSamples, Complex());
             for (std::size_t i = 0; i < kHeadSamples; ++i) {
@@ -272,7 +291,8 @@ struct PromptSpotter::Impl {
             sum += h[static_cast<std::size_t>(i)] *
                    pending[(pendingCount + static_cast<std::size_t>(i)) % kQuarterTaps];
         }
-        mid[static_cast<std::size_t>(count) % mid.size()] = sum;
+        mid[static_cast<std::size_t>(count) % mid.size()] = sum - kEmphasis * lastQuarter;
+        lastQuarter = sum;
         ++count;
         if (count >= static_cast<std::int64_t>(kBlockSamples) &&
             count % static_cast<std::int64_t>(kHopSamples) == 0) {
@@ -311,57 +331,86 @@ struct PromptSpotter::Impl {
                                      rho});
                 }
                 if (rho > kHeadCorrelation) {
-                    Flag(start + static_cast<std::int64_t>(j), rho);
+                    Flag(static_cast<std::size_t>(&prompt - prompts.data()),
+                         start + static_cast<std::int64_t>(j), rho);
                 }
             }
         }
     }
 
-    void Flag(std::int64_t at, double rho) {
+    void Flag(std::size_t prompt, std::int64_t at, double rho) {
         if (at < quietUntil) {
             return;
         }
-        for (Onset& onset : onsets) {
-            if (std::llabs(onset.quarter - at) <= kSameOnset) {
-                if (rho > onset.correlation) {
-                    onset = {at, rho};
-                }
-                return;
-            }
+        auto onset = std::find_if(onsets.begin(), onsets.end(), [&](const Onset& o) {
+            return std::llabs(o.quarter - at) <= kSameOnset;
+        });
+        if (onset == onsets.end()) {
+            onsets.push_back({at, rho, {}});
+            onset = onsets.end() - 1;
+        } else if (rho > onset->correlation) {
+            onset->quarter = at;
+            onset->correlation = rho;
         }
-        onsets.push_back({at, rho});
+        auto head = onset->heads.find(prompt);
+        if (head == onset->heads.end() || rho > head->second.second) {
+            onset->heads[prompt] = {at, rho};
+        }
     }
 
     // Tells the prompt at every onset that has been heard long enough.
     void Resolve(std::vector<PromptHeard>* found) {
         for (auto it = onsets.begin(); it != onsets.end();) {
-            if (count < it->quarter + static_cast<std::int64_t>(kTellSamples) + kOnsetSlack) {
+            std::int64_t latest = it->quarter;
+            for (const auto& head : it->heads) {
+                latest = std::max(latest, head.second.first);
+            }
+            if (count < latest + static_cast<std::int64_t>(kTellSamples) + kOnsetSlack) {
                 ++it;
                 continue;
             }
             const Onset onset = *it;
             it = onsets.erase(it);
+            // Of the prompts that correlate well enough, the one that explains most of what was
+            // heard: the fit of a prompt to the heard words takes away dot^2 / energy of them,
+            // whatever its length. (The correlation alone favours a shorter prompt whose words
+            // are shared with a longer one.)
             const KnownPrompt* best = nullptr;
-            double bestRho = kPromptCorrelation;
+            double bestRho = 0.0;
+            double bestFit = 0.0;
             std::int64_t bestAt = 0;
+            // Where a prompt may begin: where any head matched (a prompt's own head can match
+            // best a little off, where its words sound like those of another).
+            std::vector<std::int64_t> starts = {onset.quarter};
+            for (const auto& head : onset.heads) {
+                if (std::none_of(starts.begin(), starts.end(), [&](std::int64_t at) {
+                        return std::llabs(at - head.second.first) <= 2 * kOnsetSlack;
+                    })) {
+                    starts.push_back(head.second.first);
+                }
+            }
             for (const KnownPrompt& prompt : prompts) {
                 const std::size_t n = std::min(kTellSamples, prompt.quarter.size());
                 const double energy = Energy(prompt.quarter.data(), n);
-                for (int slack = -kOnsetSlack; slack <= kOnsetSlack; ++slack) {
-                    const std::int64_t at = onset.quarter + slack;
-                    double dot = 0.0;
-                    double heardEnergy = 0.0;
-                    for (std::size_t i = 0; i < n; ++i) {
-                        const float value = Mid(at + static_cast<std::int64_t>(i));
-                        dot += static_cast<double>(value) * prompt.quarter[i];
-                        heardEnergy += static_cast<double>(value) * value;
-                    }
-                    const double rho =
-                        heardEnergy > 1e-9 ? dot / std::sqrt(heardEnergy * energy) : 0.0;
-                    if (rho > bestRho) {
-                        bestRho = rho;
-                        best = &prompt;
-                        bestAt = at;
+                for (std::int64_t start : starts) {
+                    for (int slack = -kOnsetSlack; slack <= kOnsetSlack; ++slack) {
+                        const std::int64_t at = start + slack;
+                        double dot = 0.0;
+                        double heardEnergy = 0.0;
+                        for (std::size_t i = 0; i < n; ++i) {
+                            const float value = Mid(at + static_cast<std::int64_t>(i));
+                            dot += static_cast<double>(value) * prompt.quarter[i];
+                            heardEnergy += static_cast<double>(value) * value;
+                        }
+                        const double rho =
+                            heardEnergy > 1e-9 ? dot / std::sqrt(heardEnergy * energy) : 0.0;
+                        const double fit = dot > 0.0 ? dot / std::sqrt(energy) : 0.0;
+                        if (rho >= kPromptCorrelation && fit > bestFit) {
+                            bestFit = fit;
+                            bestRho = rho;
+                            best = &prompt;
+                            bestAt = at;
+                        }
                     }
                 }
             }
@@ -388,6 +437,7 @@ struct PromptSpotter::Impl {
     std::int64_t count = 0;  // quarter-rate samples made
     std::int64_t frames = 0; // full-rate frames heard
     float pending[kQuarterTaps] = {};
+    float lastQuarter = 0.0f;
     std::size_t pendingCount = 0;
     std::vector<Onset> onsets;
     std::vector<PromptHeard> early;

@@ -25,9 +25,79 @@ constexpr double kFrameSeconds = EarGame::kFrameMs / 1000.0;
 constexpr double kTurnDegreesPerFrame = 75.0 * kFrameSeconds;
 // The time difference of a sound at the side: the head delays the far ear by about 0.7 ms.
 constexpr double kSideItdMs = 0.7;
-
+// The bands' folders by size, smallest first.
 constexpr const char* kBandFolders[] = {"three", "four", "five"};
 constexpr int kSmallestBand = 3;
+// The sounds of the town: the barrel organ that plays by the stage, and the sounds that mark
+// the crossings and squares (the folder of landmark sounds), the fountain by the stage among
+// them. Walking from one to the next, it explores the streets between them.
+constexpr const char* kOrganFile = "bands/Lirekasse.wav";
+constexpr const char* kLandmarkFolder = "EA";
+constexpr const char* kStageLandmark = "fountain";
+
+// --- Listening ----------------------------------------------------------------------------------
+
+// A sound whose presence reaches this is heard (others of the same band leak in at up to about
+// 0.2 while one of them sounds near).
+constexpr double kHeardPresence = 0.25;
+// A place in the band's loop found by searching stands once a voice is heard this clearly
+// within this long (seconds); the place the band began at (with the ready prompt) longer, as
+// no voice may be near.
+constexpr double kConfirmPresence = 0.4;
+constexpr double kConfirmSeconds = 5.0;
+constexpr double kStartConfirmSeconds = 600.0;
+// Standing still, the ears take this long (seconds) to forget the footsteps and the turn.
+constexpr double kSettleSeconds = 0.7;
+// What a bearing is taken over (seconds), standing and walking.
+constexpr double kStandingListen = 0.6;
+constexpr double kWalkingListen = 1.0;
+// A sound within this of ahead (degrees) is ahead.
+constexpr double kAheadDegrees = 9.0;
+// A place unheard this long (seconds) has probably stopped sounding; it resumes elsewhere in
+// its loop.
+constexpr double kPlaceForgetSeconds = 10.0;
+
+// --- Bumps and walls ----------------------------------------------------------------------------
+
+// A remark's first words matched this well count as a bump at once: later is dearer, since
+// pushing on costs energy again every second or so, and a needless step back costs little.
+constexpr double kEarlyBump = 0.42;
+// A bump is heard about this long (seconds) after the player met the wall.
+constexpr double kBumpHeardAfter = 0.4;
+// After a bump the player steps back this long (seconds), while the remark is heard out.
+constexpr double kBackOffSeconds = 0.6;
+// A remark's bearing is taken over its first half second (frames), and believed when the remark
+// stands out this well. A remark is short and close: its time difference comes out smaller than
+// a lasting sound's at the same angle, by about kWallAngleScale.
+constexpr std::int64_t kWallListenFrames = kEarRateHz / 2;
+constexpr double kWallPresence = 0.15;
+constexpr double kWallAngleScale = 1.6;
+// Walking along a wall, the player turns this much further off it (degrees).
+constexpr double kOffWall = 12.0;
+// Bumps this close together (seconds) are taken for a corner.
+constexpr double kCornerSeconds = 12.0;
+// A walk slower than this (units a second) stops by itself before it can carry the player far.
+constexpr double kBrakeSpeed = 0.4;
+
+// --- Goals and exploring ------------------------------------------------------------------------
+
+// A goal walked to this long (seconds) without reaching it is left for now; a landmark sooner
+// (some sound from up a tower, and cannot be walked past).
+constexpr double kGiveUpSeconds = 150.0;
+constexpr double kLandmarkGiveUpSeconds = 45.0;
+// A landmark walked to is not walked to again for this long (seconds).
+constexpr double kVisitedSeconds = 240.0;
+// Exploring, a turn of this many degrees weighs as much as a unit of new ground ahead: a street
+// is walked along rather than crossed.
+constexpr double kTurnCost = 15.0;
+// With the band complete: how far (units) beyond where the stage's sounds were heard best it
+// is looked for, and how much a way off towards it weighs (degrees per unit of new ground).
+constexpr double kStageBeyond = 10.0;
+constexpr double kStageCost = 10.0;
+
+// --- Helpers ------------------------------------------------------------------------------------
+
+constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
 int Frames(double seconds) {
     return static_cast<int>(std::lround(seconds / kFrameSeconds));
@@ -46,6 +116,17 @@ int TrailingNumber(const std::string& name) {
     return at == name.size() ? -1 : std::stoi(name.substr(at));
 }
 
+// Degrees to the right or left of -180 .. 180.
+double Wrap(double degrees) {
+    while (degrees > 180.0) {
+        degrees -= 360.0;
+    }
+    while (degrees < -180.0) {
+        degrees += 360.0;
+    }
+    return degrees;
+}
+
 std::vector<KnownSound> LoadPrompts(const fs::path& speech) {
     std::vector<KnownSound> prompts;
     std::error_code failed;
@@ -60,55 +141,14 @@ std::vector<KnownSound> LoadPrompts(const fs::path& speech) {
 
 // The prompts that follow a bump: the remarks, and the energy levels (energy11, game over, is
 // told apart by its whole words).
-bool IsBumpPrompt(const std::string& name) {
-    return StartsWith(name, "wallcoli") || StartsWith(name, "carcoli") ||
-           (StartsWith(name, "energy") && name != "energy11");
-}
 bool IsRemark(const std::string& name) {
     return StartsWith(name, "wallcoli") || StartsWith(name, "carcoli");
 }
-// Degrees to the right or left of -180 .. 180.
-double Wrap(double degrees) {
-    while (degrees > 180.0) {
-        degrees -= 360.0;
-    }
-    while (degrees < -180.0) {
-        degrees += 360.0;
-    }
-    return degrees;
+bool IsBumpPrompt(const std::string& name) {
+    return IsRemark(name) || (StartsWith(name, "energy") && name != "energy11");
 }
-constexpr double kWallAngleScale = 1.6;
-// A bump is heard about this long (seconds) after the player met the wall.
-constexpr double kBumpHeardAfter = 0.4;
-// Walking along a wall, the player turns this much further off it (degrees).
-constexpr double kOffWall = 12.0;
-// A remark's bearing is taken over its first half second (frames), and believed when the remark
-// stands out this well.
-constexpr std::int64_t kWallListenFrames = kEarRateHz / 2;
-constexpr double kWallPresence = 0.15;
-// A remark's first words matched this well count as a bump at once: later is dearer, since
-// pushing on costs energy again every second or so, and a needless step back costs little.
-constexpr double kEarlyBump = 0.42;
 
-// --- Listening thresholds -----------------------------------------------------------------------
-
-// A sound whose presence reaches this is heard (others of the same band leak in at up to about
-// 0.2 while one of them sounds near).
-constexpr double kHeardPresence = 0.25;
-// A place in the band's loop found by searching stands once a voice is heard this clearly
-// within this long.
-constexpr double kConfirmPresence = 0.4;
-constexpr double kConfirmSeconds = 5.0;
-// The place the band began at (with the ready prompt) is believed longer: no voice may be near.
-constexpr double kStartConfirmSeconds = 600.0;
-// Standing still, the ears take this long to forget the footsteps and the turn.
-constexpr double kSettleSeconds = 0.7;
-// What a bearing is taken over, standing and walking.
-constexpr double kStandingListen = 0.6;
-constexpr double kWalkingListen = 1.0;
-// A sound within this of ahead (degrees) is ahead.
-constexpr double kAheadDegrees = 9.0;
-
+// What a bearing says to the player.
 struct Heard {
     bool heard = false;
     double side = 0.0; // degrees to the left of ahead (or of behind)
@@ -133,9 +173,10 @@ Heard Judge(const Bearing& bearing) {
 // --- The sense of where it has been -------------------------------------------------------------
 
 // Where the player thinks it is, in its own frame (x ahead and y to the left of where it began),
-// from its own key presses: it knows how its walk speeds up and slows down, and how far a held
-// turn key turns it. Walls stop it unnoticed until a bump is heard, so the picture drifts; it
-// serves to stay out of walls met lately and to prefer ground not walked lately.
+// from its own key presses: it knows how its walk speeds up and slows down, and the heading its
+// turns gave it. Walls stop it unnoticed until a bump is heard, so the picture drifts; it serves
+// to stay out of walls met lately, to prefer ground not walked lately and to head back for where
+// the stage was heard.
 class WalkMemory {
 public:
     // A held walk key brings the pace to this (units a second), with this time constant: the
@@ -152,6 +193,24 @@ public:
         x_ += speed_ * kFrameSeconds * std::cos(a);
         y_ += speed_ * kFrameSeconds * std::sin(a);
         Visit(x_, y_, frame);
+    }
+    // Units a second along the heading (negative: backwards).
+    double Speed() const { return speed_; }
+    double X() const { return x_; }
+    double Y() const { return y_; }
+    // The frames the opposite walk key must be held to bring the walk to a stop.
+    static int FramesToStop(double speed) {
+        int frames = 0;
+        const double push = speed > 0.0 ? -1.0 : 1.0;
+        while (std::fabs(speed) > kStillSpeed && frames < 50) {
+            const double next = speed * kKeptPerFrame + push * kPace * (1.0 - kKeptPerFrame);
+            if ((next > 0.0) != (speed > 0.0)) {
+                break;
+            }
+            speed = next;
+            ++frames;
+        }
+        return frames + 1;
     }
     // A bump heard now: the player stopped against a wall some time ago.
     void Stopped(double secondsAgo) {
@@ -190,7 +249,8 @@ public:
     }
 
 private:
-    static constexpr double kRadians = 3.14159265358979 / 180.0;
+    static constexpr double kRadians = kRadiansPerDegree;
+    static constexpr double kStillSpeed = 0.05;
     static constexpr double kCell = 2.0;       // units of ground a cell of the memory holds
     static constexpr double kStep = 0.5;       // a way is looked along in steps this long
     static constexpr double kReach = 1.0;      // from the eye to a wall touched
@@ -234,7 +294,7 @@ private:
 enum class Phase { WaitForTown, Title, Briefing, Counting, Playing, Won, Lost };
 
 enum class Mode {
-    Settle,   // standing until the ears are clear, then Listen
+    Settle,   // standing until the ears are clear, then choosing a goal
     Face,     // turning towards the goal
     Walk,     // walking towards the goal
     BackOff,  // stepping back after a bump
@@ -242,25 +302,27 @@ enum class Mode {
     Explore,  // walking with no goal heard
 };
 
-// The goal: a band voice (its index), or a beacon of the stage (kFirstBeacon - its index).
+// The goal: a band voice (its index), or a place known by its sound (kFirstPlace - its index).
 constexpr int kNoGoal = -1;
-constexpr int kFirstBeacon = -2;
+constexpr int kFirstPlace = -2;
 
-// The sounds by the stage on the square, loudest reach first: the barrel organ and the fountain.
-struct BeaconSound {
-    const char* file;
-    const char* name;
+// A place known by its sound, and when it was heard and walked to last.
+struct Place {
+    LoopListener listener;
+    bool stage;    // it sounds by the stage
+    bool landmark; // it marks a crossing or a square
+    int heardFrame = 0;
+    int visitedFrame = -1000000;
 };
-constexpr BeaconSound kBeacons[] = {{"bands/Lirekasse.wav", "the barrel organ"},
-                                    {"EA/fountain.wav", "the fountain"}};
-// A beacon unheard this long has probably stopped; it resumes elsewhere in its loop.
-constexpr double kBeaconForgetSeconds = 10.0;
 
-bool IsBeacon(int goal) {
-    return goal <= kFirstBeacon;
+bool IsPlace(int goal) {
+    return goal <= kFirstPlace;
 }
-std::size_t BeaconIndex(int goal) {
-    return static_cast<std::size_t>(kFirstBeacon - goal);
+std::size_t PlaceIndex(int goal) {
+    return static_cast<std::size_t>(kFirstPlace - goal);
+}
+int PlaceGoal(std::size_t index) {
+    return kFirstPlace - static_cast<int>(index);
 }
 
 } // namespace
@@ -276,9 +338,22 @@ struct EarPlayer::Impl {
             }
         }
         wavFolder = wave;
-        for (const BeaconSound& beacon : kBeacons) {
-            beacons.emplace_back(LoadKnownSound((wave / beacon.file).string(), beacon.name));
-            beaconHeardFrame.push_back(0);
+        places.push_back(
+            {LoopListener(LoadKnownSound((wave / kOrganFile).string(), "the barrel organ")), true,
+             false});
+        std::error_code failed;
+        std::vector<fs::path> landmarks;
+        for (fs::directory_iterator it(wave / kLandmarkFolder, failed), end; !failed && it != end;
+             it.increment(failed)) {
+            if (it->path().extension() == ".wav") {
+                landmarks.push_back(it->path());
+            }
+        }
+        std::sort(landmarks.begin(), landmarks.end());
+        for (const fs::path& file : landmarks) {
+            const std::string name = file.stem().string();
+            places.push_back({LoopListener(LoadKnownSound(file.string(), "the " + name)),
+                              name == kStageLandmark, true});
         }
     }
 
@@ -317,6 +392,29 @@ struct EarPlayer::Impl {
             Press(turnLeft ? Key::Left : Key::Right);
         }
     }
+    // Brings a walk to a stop with the opposite walk key. Let go while moving, the game takes
+    // the player for resting once it is slower than 1 across one axis of the town and stops
+    // testing walls while it drifts along the other: it could drift through a wall into a house
+    // and fall out of the town. Held, the key keeps the walls in place until the walk stops.
+    void Brake() {
+        const double speed = memory.Speed();
+        if (std::fabs(speed) < kBrakeSpeed) {
+            return;
+        }
+        brakeKey = speed > 0.0 ? Key::Down : Key::Up;
+        brakeFrames = WalkMemory::FramesToStop(speed);
+        Press(brakeKey);
+    }
+    // True while a stop is under way.
+    bool TickBrake() {
+        if (brakeFrames <= 0) {
+            return false;
+        }
+        if (--brakeFrames == 0) {
+            Let(brakeKey);
+        }
+        return true;
+    }
     // True while a turn is under way.
     bool TickTurn() {
         if (turnFrames <= 0) {
@@ -345,10 +443,8 @@ struct EarPlayer::Impl {
             for (LoopListener& voice : band) {
                 voice.Hear(window);
             }
-            if (BandComplete()) {
-                for (LoopListener& beacon : beacons) {
-                    beacon.Hear(window);
-                }
+            for (Place& place : places) {
+                place.listener.Hear(window);
             }
         }
         for (const PromptHeard& prompt : spotter->Hear(interleaved.data(), frames)) {
@@ -360,7 +456,11 @@ struct EarPlayer::Impl {
                 if (IsRemark(early.name) && !wallRemark) {
                     wallRemark = early;
                 }
-                OnBump("a remark begins (" + early.name + ")");
+                // The same words told again in full later are the same bump.
+                if (early.onset > lastBumpOnset + kEarRateHz) {
+                    lastBumpOnset = early.onset;
+                    OnBump("a remark begins (" + early.name + ")");
+                }
             }
         }
         LocateWall();
@@ -398,10 +498,10 @@ struct EarPlayer::Impl {
             phase = Phase::Lost;
             LetAll();
         } else if (IsBumpPrompt(name)) {
-            if (phase == Phase::Playing && prompt.onset > lastBumpOnset + kEarRateHz) {
+            if (phase == Phase::Playing && std::llabs(prompt.onset - lastBumpOnset) > kEarRateHz) {
                 OnBump("heard " + name);
             }
-            lastBumpOnset = prompt.onset;
+            lastBumpOnset = std::max(lastBumpOnset, prompt.onset);
         } else if (StartsWith(name, "score")) {
             phase = Phase::Won;
             LetAll();
@@ -472,24 +572,23 @@ struct EarPlayer::Impl {
 
     bool BandPlaceKnown() const { return !band.empty() && band.front().Acquired(); }
 
-    // Tries, every few seconds, to find where in their loop the band (or the organ) plays.
+    // Tries, every few seconds, to find where in their loops the band and the places sound.
     void SeekPlaces() {
         if (frame < nextSeekFrame) {
             return;
         }
         nextSeekFrame = frame + Frames(2.0);
-        if (BandComplete()) {
-            for (std::size_t b = 0; b < beacons.size(); ++b) {
-                LoopListener& beacon = beacons[b];
-                if (beacon.Acquired() &&
-                    frame - beaconHeardFrame[b] > Frames(kBeaconForgetSeconds)) {
-                    beacon.Forget();
-                }
-                if (!beacon.Acquired() && beacon.Acquire(ears)) {
-                    beaconHeardFrame[b] = frame;
-                    Note("found " + beacon.Name());
-                }
+        // The places every other time: there are many of them.
+        if (++seeks % 2 == 0) {
+            SeekPlace();
+        }
+        // The stage's sounds, remembered where heard.
+        for (std::size_t p = 0; p < places.size(); ++p) {
+            if (places[p].stage) {
+                Hear(PlaceGoal(p), kWalkingListen);
             }
+        }
+        if (BandComplete()) {
             return;
         }
         if (band.empty()) {
@@ -518,6 +617,24 @@ struct EarPlayer::Impl {
         }
     }
 
+    // Every place that matters now (the stage's once the band is complete, the landmarks
+    // before) is looked for; their loops are short, the search cheap. A place unheard for a
+    // while is forgotten.
+    void SeekPlace() {
+        for (Place& place : places) {
+            if (place.listener.Acquired() &&
+                frame - place.heardFrame > Frames(kPlaceForgetSeconds)) {
+                place.listener.Forget();
+            }
+            if (!place.listener.Acquired() && PlaceMatters(place) && place.listener.Acquire(ears)) {
+                place.heardFrame = frame;
+            }
+        }
+    }
+    // Every place is listened for all along: the stage's, so that the way there is known when
+    // the band is complete, and the landmarks, to walk the town from one to the next.
+    bool PlaceMatters(const Place& place) const { return place.stage || place.landmark; }
+
     // A place found by the search may be a chance likeness: it stands once a voice is heard
     // clearly there, else it is forgotten and sought again.
     void ConfirmBandPlace() {
@@ -539,11 +656,17 @@ struct EarPlayer::Impl {
     }
 
     Heard Hear(int which, double seconds) {
-        if (IsBeacon(which)) {
-            const std::size_t b = BeaconIndex(which);
-            const Heard heard = Judge(beacons[b].Listen(seconds));
+        if (IsPlace(which)) {
+            Place& place = places[PlaceIndex(which)];
+            if (!place.listener.Acquired()) {
+                return Heard{};
+            }
+            const Heard heard = Judge(place.listener.Listen(seconds));
             if (heard.heard) {
-                beaconHeardFrame[b] = frame;
+                place.heardFrame = frame;
+                if (place.stage) {
+                    RememberStage(heard);
+                }
             }
             return heard;
         }
@@ -551,6 +674,27 @@ struct EarPlayer::Impl {
             return Heard{};
         }
         return Judge(band[static_cast<std::size_t>(which)].Listen(seconds));
+    }
+
+    // Where it heard the stage's sounds best, in its walking memory: the way back there once the
+    // band is complete and they are out of hearing.
+    void RememberStage(const Heard& heard) {
+        if (stageSighting && heard.levelDb <= stageSighting->levelDb) {
+            return;
+        }
+        // A sound heard on one side is there or behind: the side's angle from ahead.
+        stageSighting = StageSighting{memory.X(), memory.Y(), heading + heard.side, heard.levelDb};
+    }
+    // The bearing (own degrees) towards the stage as remembered: a little beyond where it was
+    // heard best, the way it was heard.
+    std::optional<double> TowardsStage() const {
+        if (!stageSighting) {
+            return std::nullopt;
+        }
+        const double a = stageSighting->bearing * kRadiansPerDegree;
+        const double x = stageSighting->x + kStageBeyond * std::cos(a) - memory.X();
+        const double y = stageSighting->y + kStageBeyond * std::sin(a) - memory.Y();
+        return std::atan2(y, x) / kRadiansPerDegree;
     }
 
     // The missing voice heard best, or -1.
@@ -572,18 +716,44 @@ struct EarPlayer::Impl {
                frame < shunnedUntil[static_cast<std::size_t>(which)];
     }
 
-    // The goal to walk to now, if one is heard.
+    // The goal to walk to now: a missing voice heard, else the stage once the band is complete,
+    // else a landmark not walked to lately (the one heard best).
     int ChooseGoal() {
         if (!BandComplete()) {
-            return Loudest();
-        }
-        for (std::size_t b = 0; b < beacons.size(); ++b) {
-            const int which = kFirstBeacon - static_cast<int>(b);
-            if (beacons[b].Acquired() && Hear(which, kWalkingListen).heard) {
-                return which;
+            const int voice = Loudest();
+            if (voice >= 0) {
+                return voice;
             }
         }
-        return kNoGoal;
+        int best = kNoGoal;
+        double bestPresence = 0.0;
+        for (std::size_t p = 0; p < places.size(); ++p) {
+            const Place& place = places[p];
+            const bool wanted =
+                (BandComplete() && place.stage) ||
+                (place.landmark && frame - place.visitedFrame > Frames(kVisitedSeconds));
+            if (!wanted) {
+                continue;
+            }
+            const Heard heard = Hear(PlaceGoal(p), kWalkingListen);
+            // The stage before any landmark.
+            const double presence = heard.presence + (place.stage && BandComplete() ? 1.0 : 0.0);
+            if (heard.heard && presence > bestPresence) {
+                bestPresence = presence;
+                best = PlaceGoal(p);
+            }
+        }
+        return best;
+    }
+
+    // Walking to a landmark, a voice of the band heard on the way is the better goal.
+    bool VoiceHeardOnTheWay() { return IsPlace(goal) && !BandComplete() && Loudest() >= 0; }
+
+    // The goal reached, or passed: a landmark is visited.
+    void Reached() {
+        if (IsPlace(goal)) {
+            places[PlaceIndex(goal)].visitedFrame = frame;
+        }
     }
 
     // --- Bumps.
@@ -597,7 +767,10 @@ struct EarPlayer::Impl {
         while (!bumps.empty() && bumps.front() < frame - Frames(40.0)) {
             bumps.pop_front();
         }
-        Note("bump: " + why + (goal == kNoGoal ? " exploring" : " homing"));
+        Note("bump: " + why +
+             (goal == kNoGoal ? " exploring"
+              : IsPlace(goal) ? " to a landmark"
+                              : " to a voice"));
         memory.Stopped(kBumpHeardAfter);
         StartMode(Mode::BackOff);
     }
@@ -645,6 +818,7 @@ struct EarPlayer::Impl {
         Let(Key::Up);
         Let(Key::Down);
         Turn(0.0);
+        Brake();
         switch (next) {
         case Mode::Settle:
             break;
@@ -665,7 +839,7 @@ struct EarPlayer::Impl {
         case Mode::Sidestep:
             break;
         case Mode::Explore:
-            legFrames = Frames(std::uniform_real_distribution<double>(10.0, 20.0)(random));
+            legFrames = Frames(std::uniform_real_distribution<double>(15.0, 30.0)(random));
             break;
         }
     }
@@ -675,8 +849,10 @@ struct EarPlayer::Impl {
     void Play() {
         memory.Step(IsHeld(Key::Up), IsHeld(Key::Down), heading, frame);
         SeekPlaces();
-        if (TickTurn()) {
-            // A mode's time runs from the end of its turn.
+        const bool braking = TickBrake();
+        const bool turning = TickTurn();
+        if (braking || turning) {
+            // A mode's time runs from the end of its stop and turn.
             ++modeFrame;
             return;
         }
@@ -738,8 +914,8 @@ struct EarPlayer::Impl {
 
     const char* GoalName(int which) const {
         static std::string name;
-        name = IsBeacon(which) ? beacons[BeaconIndex(which)].Name()
-                               : "voice " + std::to_string(which + 1);
+        name = IsPlace(which) ? places[PlaceIndex(which)].listener.Name()
+                              : "voice " + std::to_string(which + 1);
         return name.c_str();
     }
 
@@ -753,6 +929,8 @@ struct EarPlayer::Impl {
         if (!heard.heard) {
             if (++misses >= 3) {
                 Note(std::string("lost ") + GoalName(goal));
+                // A landmark lost is left for a while: it is heard only now and then here.
+                Reached();
                 return StartMode(Mode::Settle);
             }
             modeFrame = frame - settle + Frames(0.3);
@@ -801,6 +979,7 @@ struct EarPlayer::Impl {
         if (!heard.heard) {
             if (++misses >= 4) {
                 Note(std::string("lost ") + GoalName(goal) + " while walking");
+                Reached();
                 return StartMode(Mode::Settle);
             }
             return;
@@ -811,6 +990,10 @@ struct EarPlayer::Impl {
         fading = InMode() > Frames(4.0) && heard.levelDb < walkPeakDb - 5.0 ? fading + 1 : 0;
         if (fading >= 3) {
             Note(std::string("walked past ") + GoalName(goal));
+            Reached();
+            return StartMode(Mode::Settle);
+        }
+        if (VoiceHeardOnTheWay()) {
             return StartMode(Mode::Settle);
         }
         goalSide = heard.side;
@@ -830,10 +1013,16 @@ struct EarPlayer::Impl {
                 OnBump("no nearer in eight seconds");
             }
         }
-        if (!IsBeacon(goal) && frame - goalFrame > Frames(150.0)) {
+        const double giveUp = IsPlace(goal) ? kLandmarkGiveUpSeconds : kGiveUpSeconds;
+        const bool toStage = IsPlace(goal) && places[PlaceIndex(goal)].stage && BandComplete();
+        if (frame - goalFrame > Frames(giveUp) && !toStage) {
             Note(std::string("gave up on ") + GoalName(goal) + " for now");
-            shunnedUntil.resize(band.size(), 0);
-            shunnedUntil[static_cast<std::size_t>(goal)] = frame + Frames(120.0);
+            if (IsPlace(goal)) {
+                Reached();
+            } else {
+                shunnedUntil.resize(band.size(), 0);
+                shunnedUntil[static_cast<std::size_t>(goal)] = frame + Frames(120.0);
+            }
             goal = kNoGoal;
             StartMode(Mode::Settle);
         }
@@ -847,10 +1036,15 @@ struct EarPlayer::Impl {
         for (int k = -5; k <= 6; ++k) {
             turns.push_back(30.0 * k);
         }
+        // With the band complete, towards where the stage was heard.
+        const std::optional<double> stage = BandComplete() ? TowardsStage() : std::nullopt;
         double best = 0.0, bestScore = -1e9;
         for (double turn : turns) {
-            const double score = memory.Promise(turn, frame) - std::fabs(turn) / 45.0 +
-                                 std::uniform_real_distribution<double>(0.0, 1.0)(random);
+            double score = memory.Promise(turn, frame) - std::fabs(turn) / kTurnCost +
+                           std::uniform_real_distribution<double>(0.0, 1.0)(random);
+            if (stage) {
+                score -= std::fabs(Wrap(heading + turn - *stage)) / kStageCost;
+            }
             if (score > bestScore) {
                 bestScore = score;
                 best = turn;
@@ -865,7 +1059,7 @@ struct EarPlayer::Impl {
     // bumps, so that it follows the walls of a street one way). Without the wall's bearing it
     // turns a fixed angle.
     void BackOff() {
-        if (InMode() < Frames(0.6)) {
+        if (InMode() < Frames(kBackOffSeconds)) {
             return;
         }
         Let(Key::Down);
@@ -877,6 +1071,26 @@ struct EarPlayer::Impl {
         const double wallLeft = Wrap(wallSide - 90.0 - kOffWall);
         const double wallRight = Wrap(wallSide + 90.0 + kOffWall);
         memory.WallAtStop(wallKnown ? wallSide : 0.0);
+        // Where the walls met are, in the player's own bearings (degrees left of where it first
+        // faced).
+        wallsMet.push_back({frame, heading + (wallKnown ? wallSide : 0.0)});
+        while (!wallsMet.empty() && wallsMet.front().first < frame - Frames(kCornerSeconds)) {
+            wallsMet.pop_front();
+        }
+        // Several bumps in a short while: a corner or a dead end. Away from all of them.
+        if (wallsMet.size() >= 3) {
+            double x = 0.0, y = 0.0;
+            for (const auto& met : wallsMet) {
+                x += std::cos(met.second * kRadiansPerDegree);
+                y += std::sin(met.second * kRadiansPerDegree);
+            }
+            const double away = std::atan2(-y, -x) / kRadiansPerDegree;
+            wallsMet.clear();
+            Note("cornered: away from the walls");
+            StartMode(goal == kNoGoal ? Mode::Explore : Mode::Sidestep);
+            Turn(Wrap(away - heading));
+            return;
+        }
         if (goal == kNoGoal) {
             StartMode(Mode::Explore);
             Turn(ExploreTurn(wallKnown ? std::vector<double>{wallLeft, wallRight}
@@ -976,20 +1190,27 @@ struct EarPlayer::Impl {
         return out;
     }
 
+    // What it knows and hears.
     std::mt19937 random;
     fs::path wavFolder;
     EarHistory ears{8.0};
     EarSpectra spectra;
     std::unique_ptr<PromptSpotter> spotter;
     std::vector<LoopListener> band;
-    std::vector<LoopListener> beacons;
+    std::vector<Place> places;
+    struct StageSighting {
+        double x, y;    // in the walking memory
+        double bearing; // the way it was heard (own degrees)
+        double levelDb;
+    };
+    std::optional<StageSighting> stageSighting;
     WalkMemory memory;
     std::vector<KnownSound> remarks;
     std::optional<PromptHeard> wallRemark; // a remark whose bearing is still to be taken
     double wallSide = 0.0;                 // where the last wall touched was, degrees left
     int wallSideFrame = -100000;
-    std::vector<int> beaconHeardFrame;
 
+    // Its keys and its sense of its own turns.
     std::vector<KeyChange> out;
     std::vector<Key> held;
     std::vector<Key> tapped;
@@ -997,7 +1218,10 @@ struct EarPlayer::Impl {
     double heading = 0.0; // degrees turned to the left since the start
     int turnFrames = 0;
     bool turnLeft = false;
+    int brakeFrames = 0;
+    Key brakeKey = Key::Down;
 
+    // The game's course.
     Phase phase = Phase::WaitForTown;
     int titleEndsFrame = 0;
     int nextEnterFrame = 0;
@@ -1006,16 +1230,19 @@ struct EarPlayer::Impl {
     int quietUntilFrame = 0;
     int countAskedFrame = -100000;
 
+    // The band.
     int bandSize = -1;
     std::vector<bool> collected;
     std::vector<int> shunnedUntil;
     int seekVoice = -1;
     int nextSeekFrame = 0;
+    int seeks = 0;
     std::optional<std::int64_t> bandStart; // the frame the band began to play
     bool refinePending = false;
     bool placeConfirmed = false;
     int confirmBy = 0;
 
+    // What it is doing.
     Mode mode = Mode::Settle;
     int modeFrame = 0;
     int goal = kNoGoal;
@@ -1028,6 +1255,7 @@ struct EarPlayer::Impl {
     std::vector<double> walkLevels;
     int legFrames = 0;
     std::deque<int> bumps;
+    std::deque<std::pair<int, double>> wallsMet; // frame, bearing of the wall (own degrees)
     int bumpQuietFrame = 0;
     std::int64_t lastBumpOnset = -kEarRateHz * 10;
     double goalSide = 0.0; // where the goal was last heard while walking, degrees left

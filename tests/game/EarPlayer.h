@@ -7,19 +7,25 @@
 //
 // How it plays (the strategy over the listening of EarListening.h):
 //   - At the title it waits for the prompt that says the town is ready, then presses Enter until
-//     the game begins; F2 tells it how many musicians the band has.
+//     the game begins; F2 tells it how many musicians the band has. The band begins to play
+//     with the ready prompt, which tells where in their music the voices are.
 //   - It stands still to listen, and faces an instrument it hears by turning towards the louder
 //     ear until the time and level differences between the ears vanish: turning that way, the
 //     first balance it meets is in front (a sound behind would first grow more one-sided).
 //   - It walks towards the instrument, steering by the same differences, and stops to face it
 //     again when it has lost it or walked past it (the level falls). The spoken count of
 //     musicians still missing tells it that it collected one.
-//   - A bump (a collision remark or an energy prompt) makes it step back, turn away towards the
-//     side where its goal lies and walk along for a while before it listens again.
-//   - Hearing no instrument it explores: long straight legs, a turn at each bump, and a stop to
-//     listen between legs.
-//   - With the band complete it walks to the barrel organ by the stage; the spoken score says it
-//     has won.
+//   - A bump (a collision remark or an energy prompt) makes it step back; where the remark came
+//     from tells on which side the wall is, and it turns off along the wall, the way round that
+//     is nearer its goal. Bumps close together are a corner: it turns away from all of them.
+//     It brakes with the opposite walk key before it stands, so as not to drift.
+//   - Hearing no instrument it walks to a landmark it hears (the sounds at the crossings and
+//     squares) that it has not walked to lately, else explores: long legs the way its walking
+//     memory (dead reckoning of its own key presses) shows free of walls met and not walked
+//     lately, and a stop to listen between legs.
+//   - With the band complete it walks to the barrel organ or the fountain by the stage, or
+//     towards where it heard them best; the spoken score (or the referee, on the stage) ends
+//     the game won.
 //
 // Thread safety: none; the game's thread.
 

@@ -44,6 +44,28 @@ std::string Describe(long long seed, const GameReport& r) {
     return line;
 }
 
+// Band seeds the player wins in the demo town of the data set: each game brings the whole band
+// to the stage within the counted half hour. A game is deterministic for its data set, so a
+// town that changes may change which seeds are won; the report below finds others.
+const long long kWonSeeds[] = {66845, 5469, 54534, 37266, 59682, 71696, 99462};
+
+TEST(EarPlayerGamesTest, WinsEachFixedSeedByEarAlone) {
+    if (!kWholeGames) {
+        GTEST_SKIP() << "whole games are not played under a sanitizer";
+    }
+    const std::vector<long long> seeds(std::begin(kWonSeeds), std::end(kWonSeeds));
+    const std::vector<GameReport> reports =
+        earplayer::PlayInChildren(UMV_INSTALL_FOLDER, seeds, Jobs(), Play);
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        const GameReport& r = reports[i];
+        SCOPED_TRACE(Describe(seeds[i], r));
+        ASSERT_EQ(r.note.rfind("child failed", 0), std::string::npos) << r.note;
+        EXPECT_EQ(r.collected, r.bandSize);
+        EXPECT_TRUE(r.onStage);
+        EXPECT_GT(r.secondsLeft, 1) << "within the counted half hour";
+    }
+}
+
 // Prints, for twenty band seeds drawn at random (UMV_EAR_GAMES sets another count), how each game
 // went and how many collected an instrument, the whole band, and reached the stage. Run with
 // --gtest_also_run_disabled_tests; UMV_EAR_JOBS games play at a time (4 by default).
