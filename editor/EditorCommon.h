@@ -60,9 +60,3 @@ void ReadText(platform::dialog::DialogHandle dialog, int control, int maxChars, 
               int fieldChars);
 // Copies a text into a field of fieldChars, cut to fit.
 void CopyField(char* field, int fieldChars, const char* text);
-
-// --- Scene objects ------------------------------------------------------------------------------
-
-// Removes the clump from the walk world and destroys it, first emptying every reference that a
-// record or the pick holds to it, so that no later frame uses it.
-void DestroySceneClump(platform::scene::Clump* clump);

@@ -3,6 +3,7 @@
 #include "editor/EditorCommon.h"
 #include "editor/Picking.h"
 #include "game/DesignFiles.h"
+#include "game/SceneAssets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
 #include "resources/EditorDialogs.h"

@@ -5,6 +5,7 @@
 #include "game/Camera.h"
 #include "game/ClumpName.h"
 #include "game/DesignFiles.h"
+#include "game/SceneAssets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
 #include "resources/EditorDialogs.h"
@@ -200,8 +201,6 @@ void ClearAllSoundSources() {
 
 platform::scene::Clump* RemoveSoundSourceClump(platform::scene::Clump* clump, void* data) {
     (void)data;
-    StopSlotSound(clump, 0);
-    DiscardSlotSound(clump, 0);
     DestroySceneClump(clump);
     return clump;
 }

@@ -393,18 +393,6 @@ ps::Clump* LoadSpeaker(const ps::Matrix& matrix) {
     return clump;
 }
 
-// Takes a speaker of an earlier record of the same file out of the scene.
-void DestroySpeaker(ps::Clump*& clump) {
-    if (clump == nullptr) {
-        return;
-    }
-    if (clump->GetWorld() != nullptr) {
-        clump->GetWorld()->RemoveClump(clump);
-    }
-    delete clump;
-    clump = nullptr;
-}
-
 // One record of the sound-source file as read.
 struct SourceRecord {
     char wav[kLineChars] = {};
@@ -446,7 +434,7 @@ void CreateSource(const SourceRecord& record) {
     SoundSource& source = SoundSources[record.index];
     SourceFileSpare = record.spare;
     // A second record for the same index replaces the first one's speaker.
-    DestroySpeaker(source.clump);
+    DestroySceneClump(source.clump);
     source.clump = LoadSpeaker(record.matrix);
     if (source.clump == nullptr) {
         return;
@@ -570,6 +558,11 @@ void CreatePair(ReverbPair& pair, const PairRecord& record) {
     }
     ps::Clump* speaker = pair.firstClump;
     CreateSlotPairBuffer(speaker, 0);
+    // A pair built here counts as built whatever the file says, so that the pair dialog's Cancel
+    // keeps it (it deletes only pairs whose sound was never made).
+    if (SlotHasSound(speaker, 0)) {
+        pair.bufferCreated = 1;
+    }
     AddPairVoice(speaker, pair.voice1DryWav, pair.voice1WetWav, "1");
     AddPairVoice(speaker, pair.voice2DryWav, pair.voice2WetWav, "2");
     // Both voices take voice "1"'s levels, as the file has always been read.
@@ -697,7 +690,10 @@ int SaveSoundDesign() {
 // --- The readers --------------------------------------------------------------------------------
 
 bool LoadSoundSources(const char* designName) {
+    // The speakers of the sources read before go first, so that a reload replaces them instead
+    // of leaving them sounding (and picked before the new ones) beside the new ones.
     for (SoundSource& source : SoundSources) {
+        DestroySceneClump(source.clump);
         PrepareSoundSourceForReading(source);
     }
     if (!CheckDesignName(designName)) {
@@ -763,6 +759,12 @@ bool LoadSectorSettingsPausing(const char* designName, unsigned pauseMs) {
 }
 
 bool LoadReverbPairSettings(const char* designName) {
+    // The pairs read before go first, whatever the file holds: their speakers would otherwise go
+    // on sounding at their last level with no record fading them.
+    for (ReverbPair& pair : ReverbPairs) {
+        DestroySceneClump(pair.firstClump);
+        DestroySceneClump(pair.secondClump);
+    }
     if (!CheckDesignName(designName)) {
         ReverbPairCount = 0;
         return false;

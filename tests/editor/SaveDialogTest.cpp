@@ -4,7 +4,9 @@
 #include "editor/EditorCommon.h"
 #include "editor/Picking.h"
 #include "editor/SourceDialog.h"
+#include "game/ClumpName.h"
 #include "game/DesignFiles.h"
+#include "game/SoundBinding.h"
 #include "game/records.h"
 #include "platform/system/Clock.h"
 #include "platform/system/VirtualClock.h"
@@ -12,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace editortest {
 namespace {
@@ -83,6 +88,72 @@ TEST_F(SaveDialogTest, ADesignMadeInTheDialogsSavesAndReloadsIntoTheSameFiles) {
     Cars[1].targetVolume = 0.3f; // the game-value file is written, never read
     Save("ambe_2.umv");
     EXPECT_EQ(DesignFiles(), saved);
+    EXPECT_EQ(soundtest::TakeBoxes(), std::vector<std::string>{});
+}
+
+TEST_F(SaveDialogTest, EachReloadReplacesTheSpeakersOfTheDesign) {
+    // The default design: two sources and a reverb pair.
+    for (int index : {0, 1}) {
+        platform::scene::Clump* speaker = AddSpeaker({4.0f * index, 0.0f, -3.0f});
+        ASSERT_EQ(LoadSlotSound(speaker, 0, soundtest::kMonoWav), kSlotDone);
+        SetClumpName(speaker, soundtest::kMonoWav);
+        SoundSources[index].clump = speaker;
+        SoundSources[index].maxDistance = 20.0f;
+    }
+    ReverbPair& pair = ReverbPairs[0];
+    pair.firstClump = AddSpeaker({1.0f, 0.0f, 5.0f});
+    pair.secondClump = AddSpeaker({2.0f, 0.0f, 5.0f});
+    std::snprintf(pair.voice1DryWav, sizeof pair.voice1DryWav, "%s", soundtest::kMonoWav);
+    std::snprintf(pair.voice2DryWav, sizeof pair.voice2DryWav, "%s", soundtest::kMonoWav);
+    ReverbPairCount = 1;
+    Save(kDefaultDesignName);
+    ClearAllSoundSources();
+    ResetGameTables();
+    platform::system::VirtualClock clock;
+    platform::system::ScopedClock useClock(clock);
+
+    // What sounds from the design: the buffers of the sources and of the pair.
+    auto designBuffers = [this] {
+        std::vector<std::string> labels;
+        for (int index : {0, 1}) {
+            labels.push_back(engine_->Label(GetSlotBuffer(SoundSources[index].clump, 0)));
+        }
+        labels.push_back(engine_->Label(GetSlotBuffer(ReverbPairs[0].firstClump, 0)));
+        return labels;
+    };
+    std::vector<std::string> before;
+    for (int reload = 0; reload < 3; ++reload) {
+        SCOPED_TRACE(reload);
+        if (reload > 0) {
+            PickedClump = SoundSources[0].clump;
+            PickedAtomic = PickedClump->GetAtomics().front().get();
+        }
+        engine_->Take();
+        LoadDefaultSoundDesign();
+        // Exactly the design's speakers stand in the walk world, each the record's own.
+        std::vector<platform::scene::Clump*> expected = {
+            SoundSources[0].clump, SoundSources[1].clump, ReverbPairs[0].firstClump,
+            ReverbPairs[0].secondClump};
+        std::vector<platform::scene::Clump*> clumps = world->GetClumps();
+        std::sort(expected.begin(), expected.end());
+        std::sort(clumps.begin(), clumps.end());
+        EXPECT_EQ(clumps, expected);
+        // The speakers replaced go silent, and the pick that held one is cleared.
+        for (const std::string& label : before) {
+            EXPECT_EQ(engine_->Entries(label + " MarkForDelete").size(), 1u) << label;
+        }
+        EXPECT_EQ(PickedClump, nullptr);
+        EXPECT_EQ(PickedAtomic, nullptr);
+        before = designBuffers();
+        for (const std::string& label : before) {
+            EXPECT_TRUE(engine_->Entries(label + " MarkForDelete").empty()) << label;
+        }
+    }
+    // The picked source opens its dialog.
+    PickedClump = SoundSources[1].clump;
+    script->Click(kSourceClose);
+    OpenSourceDialog();
+    EXPECT_EQ(EditedRecordIndex, 1);
     EXPECT_EQ(soundtest::TakeBoxes(), std::vector<std::string>{});
 }
 
