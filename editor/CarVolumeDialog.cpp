@@ -32,6 +32,7 @@ std::intptr_t CarVolumeDialogProc(dialog::DialogHandle d, dialog::DialogMessage 
         const int position = dialog::GetTrackbarPos(d, control);
         dialog::SetDlgItemText(d, kCarVolumeText0 + k, FormatPosition(position));
         Cars[k].targetVolume = PositionToValue(position);
+        DesignKeptOnDisk.carVolumes[k] = false;
         return 1;
     }
     if (control == kCarVolumeOk) {

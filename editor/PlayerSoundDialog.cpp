@@ -139,6 +139,7 @@ std::intptr_t PlayerSoundDialogProc(dialog::DialogHandle d, dialog::DialogMessag
         if (const char* path = SelectedWavPath(d, control)) {
             CopyField(set.*list.path, sizeof(set.*list.path), path);
             set.spare[list.flag] = 1;
+            DesignKeptOnDisk.playerSounds[EditedRecordIndex] = false;
         }
         return 1;
     }
@@ -147,6 +148,7 @@ std::intptr_t PlayerSoundDialogProc(dialog::DialogHandle d, dialog::DialogMessag
     }
     if (const int slider = IndexOf(kStepSliders, control); slider >= 0) {
         set.*kStepVolumes[slider] = PositionToValue(dialog::GetTrackbarPos(d, control));
+        DesignKeptOnDisk.playerSounds[EditedRecordIndex] = false;
         return 1;
     }
     if (control != kStepOk) {
@@ -161,6 +163,7 @@ std::intptr_t PlayerSoundDialogProc(dialog::DialogHandle d, dialog::DialogMessag
         return 1;
     }
     BuildStepSet(d, set);
+    DesignKeptOnDisk.playerSounds[EditedRecordIndex] = false;
     dialog::EndDialog(d, 0);
     return 1;
 }
@@ -190,6 +193,7 @@ std::intptr_t StepVolumeDialogProc(dialog::DialogHandle d, dialog::DialogMessage
     if (const int slider = IndexOf(kVolumeSliders, control); slider >= 0) {
         const int position = dialog::GetTrackbarPos(d, control);
         PlayerSounds[0].*kStepVolumes[slider] = PositionToValue(position);
+        DesignKeptOnDisk.stepVolumes = false;
         dialog::SetDlgItemText(d, kVolumeTexts[slider], FormatPosition(position));
         return 1;
     }

@@ -54,7 +54,10 @@ std::intptr_t SaveDialogProc(dialog::DialogHandle d, dialog::DialogMessage messa
 void LoadDefaultSoundDesign() {
     SetDefaultFolders();
     dialog::ShowWaitCursor(true);
-    LoadSoundDesign(kDefaultDesignName);
+    // The design last saved or loaded in this run, which the reader may rename no further.
+    char design[kDesignNameChars];
+    CopyField(design, kDesignNameChars, CurrentDesignName);
+    LoadSoundDesign(design);
     dialog::ShowWaitCursor(false);
     GameState[kGamePlayStarted] = 1;
 }

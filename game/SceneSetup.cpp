@@ -219,6 +219,8 @@ bool AttachPlugins() {
 
 bool LoadScene(WindowHandle window) {
     ResetGameTables();
+    // The tables hold none of the design until the loading steps read it.
+    KeepDesignOnDisk(kDesignName);
     GameState[kGameSecondsLeft] = 1800;
     CountdownLastStepMs = ReadAppTimer();
     GameState[kGamePlayStarted] = 0;
