@@ -12,7 +12,8 @@ void OpenCarVolumeDialog() {
 
 void InitCarVolumeDialog(dialog::DialogHandle d) {
     for (int k = 0; k < kEditedCars; ++k) {
-        dialog::SetTrackbarPos(d, kCarVolume0 + k, ValueToPosition(Cars[k].targetVolume));
+        SetSliderAndLabel(d, kCarVolume0 + k, kCarVolumeText0 + k,
+                          ValueToPosition(Cars[k].targetVolume));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,7 +134,18 @@ std::string FormatPosition(int position) {
 }
 
 int ValueToPosition(float value) {
-    return static_cast<int>(value * 100.0f);
+    const double steps = std::round(static_cast<double>(value) * 100.0);
+    // A value read from a file may be anything; the trackbar holds 0 to 100 in any case.
+    if (std::isnan(steps)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(steps, -1000.0, 1000.0));
+}
+
+void SetSliderAndLabel(dialog::DialogHandle dialogHandle, int slider, int label, int position) {
+    dialog::SetTrackbarPos(dialogHandle, slider, position);
+    dialog::SetDlgItemText(dialogHandle, label,
+                           FormatPosition(dialog::GetTrackbarPos(dialogHandle, slider)));
 }
 
 float PositionToValue(int position) {

@@ -174,8 +174,8 @@ void OpenStepVolumeDialog() {
 
 void InitStepVolumeDialog(dialog::DialogHandle d) {
     for (int i = 0; i < 4; ++i) {
-        dialog::SetTrackbarPos(d, kVolumeSliders[i],
-                               ValueToPosition(PlayerSounds[0].*kStepVolumes[i]));
+        SetSliderAndLabel(d, kVolumeSliders[i], kVolumeTexts[i],
+                          ValueToPosition(PlayerSounds[0].*kStepVolumes[i]));
     }
 }
 

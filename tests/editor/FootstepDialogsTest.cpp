@@ -138,6 +138,7 @@ TEST_F(PlayerSoundDialogTest, TheStepVolumeSlidersSetTheFirstSet) {
         script->Enter();
         OpenStepVolumeDialog();
         EXPECT_EQ(Shown(c.slider).position, 70);
+        EXPECT_EQ(Shown(c.label).text, "70 ");
         EXPECT_FLOAT_EQ(PlayerSounds[0].*c.volume, 0.35f);
         EXPECT_EQ(Ended(c.label).text, "35 ");
         EXPECT_FALSE(LastRun().exhausted);
@@ -162,25 +163,33 @@ TEST_F(PlayerSoundDialogTest, StepVolumeOkStopsTheStepSpeakersOfSetsZeroTwoAndTh
     EXPECT_EQ(stops, (std::vector<std::string>{"pair1 Stop", "pair3 Stop", "pair4 Stop"}));
 }
 
-TEST_F(PlayerSoundDialogTest, CarVolumesShowCutAndStoreAtOnce) {
+TEST_F(PlayerSoundDialogTest, CarVolumesShowTheirNearestStepAndStoreAtOnce) {
     Cars[0].targetVolume = 0.456f;
     Cars[1].targetVolume = 1.0f;
     Cars[2].targetVolume = 0.45f;
     script->Click(kCarVolumeOk);
     OpenCarVolumeDialog();
-    EXPECT_EQ(Shown(kCarVolume0).position, 45);
-    EXPECT_EQ(Shown(kCarVolume0 + 1).position, 100);
-    EXPECT_EQ(Shown(kCarVolume0 + 2).position, 45);
+    const struct {
+        int position;
+        const char* label;
+    } shown[] = {{46, "46 "}, {100, "100 "}, {45, "45 "}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(Shown(kCarVolume0 + k).position, shown[k].position) << k;
+        EXPECT_EQ(Shown(kCarVolumeText0 + k).text, shown[k].label) << k;
+    }
     EXPECT_FLOAT_EQ(Cars[0].targetVolume, 0.456f) << "opening and closing changes nothing";
-    script->Slide(kCarVolume0, 45);
+    // A position stored reopens at that position.
+    script->Slide(kCarVolume0, 53);
     script->Slide(kCarVolume0 + 2, 0);
     script->Enter();
     OpenCarVolumeDialog();
-    EXPECT_FLOAT_EQ(Cars[0].targetVolume, 0.45f);
+    EXPECT_FLOAT_EQ(Cars[0].targetVolume, 0.53f);
     EXPECT_FLOAT_EQ(Cars[1].targetVolume, 1.0f);
     EXPECT_EQ(Cars[2].targetVolume, 0.0f);
-    EXPECT_EQ(Ended(kCarVolumeText0).text, "45 ");
-    EXPECT_EQ(Ended(kCarVolumeText0 + 1).text, "100");
+    EXPECT_EQ(Ended(kCarVolumeText0).text, "53 ");
+    script->Click(kCarVolumeOk);
+    OpenCarVolumeDialog();
+    EXPECT_EQ(Shown(kCarVolume0).position, 53);
 }
 
 } // namespace

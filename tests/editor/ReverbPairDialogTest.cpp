@@ -88,8 +88,13 @@ TEST_F(ReverbPairDialogTest, APairNeverSetUpShowsTheDefaultsAndOkBuildsIt) {
     for (const auto& e : edits) {
         EXPECT_EQ(Shown(e.control).text, e.text) << e.control;
     }
+    // Each label shows its slider from the start, and follows the one moved.
+    for (int label : {kPairMax2D1Text, kPairMax3D1Text, kPairMax2D2Text, kPairMax3D2Text}) {
+        EXPECT_EQ(Shown(label).text, "75 ") << label;
+    }
+    EXPECT_EQ(Shown(kPairDiffuse2Text).text, "100 ");
     EXPECT_EQ(Ended(kPairMax2D1Text).text, "40 ");
-    EXPECT_EQ(Ended(kPairMax3D1Text).text, "0") << "only the moved slider's label";
+    EXPECT_EQ(Ended(kPairMax3D1Text).text, "75 ");
 
     const ReverbPair& pair = ReverbPairs[kPair];
     EXPECT_EQ(ReverbPairCount, 4);
