@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -269,6 +270,20 @@ TEST_F(SceneSetupTest, TheStepSpeakersGetTheirBuffersThenVoicesDistancesAndRatio
             places.insert(place.clump);
         }
         EXPECT_EQ(places.size(), 4u) << "record " << record << " has four speakers of its own";
+    }
+    // Each set's record names the files of its first buffer's voices 1 (left) and 2 (right),
+    // marked as chosen, and the voices' distances.
+    for (const int first : {0, 3, 4, 6}) {
+        const Buffer& buffer = table[static_cast<std::size_t>(first)];
+        const PlayerSound& set = PlayerSounds[buffer.record];
+        SCOPED_TRACE(buffer.record);
+        EXPECT_STREQ(set.leftMonoWav, WaveNameTable[buffer.voices[0].first]);
+        EXPECT_STREQ(set.leftStereoWav, WaveNameTable[buffer.voices[0].second]);
+        EXPECT_STREQ(set.rightMonoWav, WaveNameTable[buffer.voices[1].first]);
+        EXPECT_STREQ(set.rightStereoWav, WaveNameTable[buffer.voices[1].second]);
+        EXPECT_EQ(std::vector<int>(std::begin(set.spare), std::end(set.spare)),
+                  (std::vector<int>{1, 1, 1, 1}));
+        EXPECT_EQ(set.maxDistance, 50.0f);
     }
     EXPECT_FLOAT_EQ(PlayerSounds[0].stepVolumeLeft2D, 0.2f);
     EXPECT_FLOAT_EQ(PlayerSounds[0].stepVolumeRight3D, 0.7f);
