@@ -440,15 +440,16 @@ std::vector<std::string> LinesOnDisk(DesignFile file) {
     return lines;
 }
 
-// Copies the current design's file of the kind when the tables do not hold its records and the
-// design has it; false when the tables' records are to be written.
-bool CopyFileOnDisk(bool keptOnDisk, DesignFile file, std::FILE* out) {
+// Writes the file's records from the tables, or, when the tables do not hold them and the
+// current design has the file, copies that file as it stands.
+template <typename Write>
+void WriteOrKeep(bool keptOnDisk, DesignFile file, std::FILE* stream, Write write) {
     std::string bytes;
-    if (!keptOnDisk || !ReadWholeFile(CurrentFilePath(file), &bytes)) {
-        return false;
+    if (keptOnDisk && ReadWholeFile(CurrentFilePath(file), &bytes)) {
+        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+        return;
     }
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-    return true;
+    write();
 }
 
 bool AllKept(const bool* flags, int count) {
@@ -460,36 +461,24 @@ void WriteContents(DesignFile file, std::FILE* stream) {
     const DesignOnDisk& kept = DesignKeptOnDisk;
     switch (file) {
     case DesignFile::SoundSources:
-        if (!CopyFileOnDisk(kept.sources, file, stream) && WalkWorld != nullptr) {
-            WalkWorld->ForAllClumps(WriteSourceEntry, stream);
-        }
-        return;
+        return WriteOrKeep(kept.sources, file, stream, [stream] {
+            if (WalkWorld != nullptr) {
+                WalkWorld->ForAllClumps(WriteSourceEntry, stream);
+            }
+        });
     case DesignFile::ReverbPairs:
-        if (!CopyFileOnDisk(kept.reverbPairs, file, stream)) {
-            WriteReverbPairs(out);
-        }
-        return;
+        return WriteOrKeep(kept.reverbPairs, file, stream, [&out] { WriteReverbPairs(out); });
     case DesignFile::PlayerSounds:
-        if (!CopyFileOnDisk(AllKept(kept.playerSounds, kPlayerSoundCount) && kept.stepVolumes, file,
-                            stream)) {
-            WritePlayerSounds(out, LinesOnDisk(file));
-        }
-        return;
+        // Partly kept: the sets not held are taken line by line from the file.
+        return WriteOrKeep(AllKept(kept.playerSounds, kPlayerSoundCount) && kept.stepVolumes, file,
+                           stream, [&out, file] { WritePlayerSounds(out, LinesOnDisk(file)); });
     case DesignFile::Pickups:
-        if (!CopyFileOnDisk(kept.pickups, file, stream)) {
-            WritePickups(out);
-        }
-        return;
+        return WriteOrKeep(kept.pickups, file, stream, [&out] { WritePickups(out); });
     case DesignFile::Sectors:
-        if (!CopyFileOnDisk(kept.sectors, file, stream)) {
-            WriteSectors(out);
-        }
-        return;
+        return WriteOrKeep(kept.sectors, file, stream, [&out] { WriteSectors(out); });
     case DesignFile::GameValues:
-        if (!CopyFileOnDisk(AllKept(kept.carVolumes, kGameValueCars), file, stream)) {
-            WriteGameValues(out, LinesOnDisk(file));
-        }
-        return;
+        return WriteOrKeep(AllKept(kept.carVolumes, kGameValueCars), file, stream,
+                           [&out, file] { WriteGameValues(out, LinesOnDisk(file)); });
     }
 }
 
