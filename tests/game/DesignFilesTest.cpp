@@ -542,7 +542,9 @@ TEST_F(DesignFilesTest, ASaveKilledAtAnyMomentLeavesTheOldDesignOrTheNewOne) {
     ASSERT_TRUE(LoadSoundDesign(kDesign));
     EXPECT_EQ(LoadedSourceCount, 3);
     EXPECT_EQ(ReverbPairCount, 2);
-    std::printf("old design %d times, new design %d times\n", outcomes[0], outcomes[1]);
+    std::printf("a save took %.2f ms; killed saves left the old design %d times, the new %d\n",
+                std::chrono::duration<double, std::milli>(saveTime).count(), outcomes[0],
+                outcomes[1]);
 }
 
 TEST_F(DesignFilesTest, ASaveKeepsWhatNoReaderHasReadAsTheDesignOnDiskHasIt) {

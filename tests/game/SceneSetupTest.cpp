@@ -26,6 +26,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -287,6 +289,20 @@ TEST_F(SceneSetupTest, TheStepSpeakersGetTheirBuffersThenVoicesDistancesAndRatio
     }
     EXPECT_FLOAT_EQ(PlayerSounds[0].stepVolumeLeft2D, 0.2f);
     EXPECT_FLOAT_EQ(PlayerSounds[0].stepVolumeRight3D, 0.7f);
+}
+
+TEST_F(SceneSetupTest, TheSceneHoldsNoneOfTheDesignUntilTheLoadingReadsIt) {
+    // So that a save before a loading step keeps that step's file as it is on disk.
+    std::snprintf(CurrentDesignName, sizeof CurrentDesignName, "%s", "other.umv");
+    ASSERT_TRUE(Load());
+    EXPECT_STREQ(CurrentDesignName, "ambe_2.umv");
+    const DesignOnDisk& kept = DesignKeptOnDisk;
+    EXPECT_TRUE(kept.sources && kept.reverbPairs && kept.pickups && kept.sectors &&
+                kept.stepVolumes);
+    EXPECT_TRUE(std::all_of(std::begin(kept.playerSounds), std::end(kept.playerSounds),
+                            [](bool k) { return k; }));
+    EXPECT_TRUE(std::all_of(std::begin(kept.carVolumes), std::end(kept.carVolumes),
+                            [](bool k) { return k; }));
 }
 
 TEST_F(SceneSetupTest, EachMissingPieceThatEndsTheProgramMakesLoadSceneFail) {
