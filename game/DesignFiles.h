@@ -16,9 +16,9 @@
 //
 // Sections: names and messages; the writer; the readers.
 //
-// A save is whole or not at all (ruling R24): the six files are written beside the old ones,
-// flushed and checked, and put in place only when all six are written; any failure leaves every
-// old file as it was and shows a box naming the file and the system's reason. A save that is
+// A save is whole or not at all: the six files are written beside the old ones, flushed and
+// checked, and put in place only when all six are written; any failure leaves every old file as
+// it was and shows a box naming the file and the system's reason. A save that is
 // cut off (the program killed) leaves the old design or, past its commit, the new one, which the
 // next save or reader of that design completes (platform/system/FileSet.h).
 //
