@@ -24,10 +24,6 @@ constexpr int kKeyF2 = KeyF1 + 1;
 constexpr int kKeyF3 = KeyF1 + 2;
 constexpr int kKeyF4 = KeyF1 + 3;
 
-bool Quitting() {
-    return MenuState > kMenuTitle;
-}
-
 int Answer(bool success) {
     return success ? kEventHandled : kEventFailed;
 }
@@ -59,7 +55,7 @@ void PressEsc() {
     case kMenuTitle:
         StopPrompt();
         PlayPrompt(kPromptQuit);
-        MenuState = GameState[kGameSecondsLeft];
+        BeginQuitting(ReadAppTimer());
         return;
     default:
         return;
@@ -206,6 +202,7 @@ const char* EnergyPrompt(int energy) {
 }
 
 bool (*EditorKeyHook)(int keyCode) = nullptr;
+std::uint32_t QuitStartedMs = 0;
 
 int HandleKey(AppEvent event, void* data) {
     if (data == nullptr) {
@@ -231,8 +228,14 @@ bool AttachInputHandlers() {
     return true;
 }
 
+void BeginQuitting(std::uint32_t nowMs) {
+    MenuState = kMenuQuitting;
+    QuitStartedMs = nowMs;
+}
+
 void RunQuitTest() {
-    if (Quitting() && MenuState - GameState[kGameSecondsLeft] > 2) {
+    // Unsigned difference: right across the wrap of the millisecond clock.
+    if (MenuState == kMenuQuitting && ReadAppTimer() - QuitStartedMs >= kQuitDelayMs) {
         RouteAppEvent(AppQuit, nullptr);
     }
 }

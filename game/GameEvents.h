@@ -12,14 +12,23 @@
 #include "game/skeleton.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // --- Menu states and key flags ------------------------------------------------------------------
 
-// Values of MenuState (records.h); any larger value means quitting and holds the seconds left
-// at the moment the player quit.
+// Values of MenuState (records.h). Quitting is a state of its own, timed from the program's
+// clock: a value that held the seconds left would read as playing or paused once the count has
+// run down, and the game would never end.
 constexpr int kMenuPlaying = 0;
 constexpr int kMenuPaused = 1;
 constexpr int kMenuTitle = 2;
+constexpr int kMenuQuitting = 3;
+
+// The program ends this long after the quitting or the game-over prompt began, so that the
+// prompt is heard (milliseconds of ReadAppTimer).
+constexpr std::uint32_t kQuitDelayMs = 3000;
+// When quitting began, in milliseconds of ReadAppTimer; read only while MenuState is quitting.
+extern std::uint32_t QuitStartedMs;
 
 // WalkKeyHeld (Up, Down or the jump) and TurnKeyHeld (Left or Right), which the rules read too,
 // are in records.h.
@@ -36,8 +45,9 @@ int HandleKey(AppEvent event, void* data);
 extern bool (*EditorKeyHook)(int keyCode);
 // HandleKey into the keyboard slot, HandleAppEvent into the mouse slot; true.
 bool AttachInputHandlers();
-// Ends the program about three seconds after the player quit or the game was lost: sends
-// AppQuit once MenuState, holding the seconds left at that moment, is more than 2 above them.
+// Quitting begins at nowMs (ms of ReadAppTimer): Esc in the title menu and the game over.
+void BeginQuitting(std::uint32_t nowMs);
+// Ends the program kQuitDelayMs after quitting began, whatever the count shows: sends AppQuit.
 void RunQuitTest();
 
 // --- Prompts ------------------------------------------------------------------------------------
