@@ -69,6 +69,9 @@ void PressEnter() {
     }
     switch (MenuState) {
     case kMenuPlaying:
+        if (WalkKeyHeld == 0) {
+            JumpHoldsWalk = 1;
+        }
         WalkKeyHeld = 1;
         GravityOn = 1;
         ContactTestsOn = 1;
@@ -131,6 +134,7 @@ int PressKey(int keyCode) {
             const float speed = GetGameWalkSpeed();
             SetWalkSpeed(Player, keyCode == KeyUp ? speed : -speed);
             WalkKeyHeld = 1;
+            JumpHoldsWalk = 0;
         }
         return kEventHandled;
     case KeyLeft:
@@ -152,6 +156,7 @@ int ReleaseKey(int keyCode) {
     case KeyUp:
     case KeyDown:
         WalkKeyHeld = 0;
+        JumpHoldsWalk = 0;
         SoundStopHook();
         StopWalking(Player);
         StopStrafing(Player);
@@ -203,6 +208,7 @@ const char* EnergyPrompt(int energy) {
 
 bool (*EditorKeyHook)(int keyCode) = nullptr;
 std::uint32_t QuitStartedMs = 0;
+int JumpHoldsWalk = 0;
 
 int HandleKey(AppEvent event, void* data) {
     if (data == nullptr) {
@@ -226,6 +232,15 @@ bool AttachInputHandlers() {
     AttachInputHandler(kKeyboardDevice, HandleKey);
     AttachInputHandler(kMouseDevice, HandleAppEvent);
     return true;
+}
+
+void EndJumpWalkOnLanding() {
+    const bool kicked = (MotionRequests.bits & kRequestJump) == 0;
+    if (JumpHoldsWalk == 0 || !kicked || PlayerOnFloor == 0 || PlayerVelocity.y > 0.0f) {
+        return;
+    }
+    JumpHoldsWalk = 0;
+    WalkKeyHeld = 0;
 }
 
 void BeginQuitting(std::uint32_t nowMs) {

@@ -33,6 +33,11 @@ extern std::uint32_t QuitStartedMs;
 // WalkKeyHeld (Up, Down or the jump) and TurnKeyHeld (Left or Right), which the rules read too,
 // are in records.h.
 
+// 1 while WalkKeyHeld was set by a jump and no arrow holds it. The footsteps play while the flag
+// is set, so the jump's hold ends when the player lands (EndJumpWalkOnLanding): a player who
+// cannot see must not hear steps while standing still.
+extern int JumpHoldsWalk;
+
 // --- Handlers -----------------------------------------------------------------------------------
 
 // Answers kEventHandled, kEventFailed or kEventNotHandled, as the router expects.
@@ -45,6 +50,9 @@ int HandleKey(AppEvent event, void* data);
 extern bool (*EditorKeyHook)(int keyCode);
 // HandleKey into the keyboard slot, HandleAppEvent into the mouse slot; true.
 bool AttachInputHandlers();
+// The game update's call before its resting rule: once the jump's kick has acted and the player
+// stands on a floor without rising, the walking that the jump began ends.
+void EndJumpWalkOnLanding();
 // Quitting begins at nowMs (ms of ReadAppTimer): Esc in the title menu and the game over.
 void BeginQuitting(std::uint32_t nowMs);
 // Ends the program kQuitDelayMs after quitting began, whatever the count shows: sends AppQuit.

@@ -291,6 +291,7 @@ bool UpdateGame(std::uint32_t nowMs) {
     if (AmbienceOff == 0) {
         UpdateSectorAmbience(frameTime);
     }
+    EndJumpWalkOnLanding();
     UpdateRestingFlags();
     DriveCars(frameTime);
     UpdateCarSounds(CarsOnPath, frameTime);

@@ -1,15 +1,18 @@
 // The keyboard menu as the player hears it: every (state, key) case with the prompt it leaves
-// playing, the prompt tables, the quit timing and the event table of the game's handler.
+// playing, the prompt tables, the quit timing, the steps a jump leaves and the event table of the
+// game's handler.
 
 #include "game/GameEvents.h"
 
 #include "game/GameFrame.h"
+#include "game/Player.h"
 #include "game/PlayerMotion.h"
 #include "game/SoundBinding.h"
 #include "game/TitleOverlay.h"
 #include "game/records.h"
 #include "game/win.h"
 #include "tests/game/FrameFixture.h"
+#include "tests/game/SceneFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -319,6 +322,81 @@ TEST_F(QuitTimingTest, NoIdleEventQuitsWhilePlayingPausedOrInTheTitle) {
         MenuState = state;
         EXPECT_EQ(MsUntilQuit(1001, 5005), -1) << "state " << state;
     }
+}
+
+// The game as it runs once the title has gone, on the fixture's floor of material 1, whose steps
+// are slot 1 of the tiles' set: a player resting there jumps, standing or walking.
+class JumpStepsTest : public SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        ASSERT_TRUE(Load());
+        GameState[kGamePlayStarted] = 1;
+        MenuState = kMenuPlaying;
+        ASSERT_NE(Player, nullptr);
+        Player->frame->GetMatrix().pos = {0.0f, 3.0f, 0.0f};
+        stepLabel = engine_->Label(GetSlotBuffer(StepSpeaker(), 1)) + " Play once";
+        Run(2000);
+        ASSERT_EQ(PlayerOnFloor, 1);
+        ASSERT_EQ(GravityOn, 0) << "the player rests on the floor";
+        stepTimes.clear();
+    }
+    static platform::scene::Clump* StepSpeaker() { return PlayerSounds[0].speakers[0].clump; }
+    // Frames of 16 ms for ms, each step heard out before the next frame; notes when a step
+    // starts.
+    void Run(std::uint32_t ms) {
+        for (std::uint32_t elapsed = 0; elapsed < ms; elapsed += 16) {
+            Idle(16);
+            for (const std::string& entry : engine_->Take()) {
+                if (entry == stepLabel) {
+                    stepTimes.push_back(clock.NowMs());
+                }
+            }
+            if (IsSlotPlaying(StepSpeaker(), 1)) {
+                StopSlotSound(StepSpeaker(), 1);
+                Settle();
+            }
+        }
+    }
+    int StepsFrom(std::uint32_t ms) const {
+        int steps = 0;
+        for (std::uint32_t at : stepTimes) {
+            steps += at >= ms ? 1 : 0;
+        }
+        return steps;
+    }
+
+    std::string stepLabel;
+    std::vector<std::uint32_t> stepTimes;
+};
+
+TEST_F(JumpStepsTest, AJumpOnTheSpotStepsAtTheTakeOffAndStandingAfterItIsSilent) {
+    for (std::uint32_t holdMs : {16u, 96u, 2000u}) {
+        SCOPED_TRACE(testing::Message() << "Enter held " << holdMs << " ms");
+        const std::uint32_t jumpMs = clock.NowMs();
+        Press(KeyEnter);
+        Run(holdMs);
+        Release(KeyEnter);
+        Run(5000);
+        EXPECT_EQ(StepsFrom(jumpMs), 1) << "the take-off only";
+        EXPECT_EQ(WalkKeyHeld, 0);
+        EXPECT_EQ(GravityOn, 0) << "back at rest";
+    }
+}
+
+TEST_F(JumpStepsTest, AJumpWhileWalkingLeavesTheStepsToTheArrow) {
+    Press(KeyUp);
+    Run(1000);
+    const std::uint32_t jumpMs = clock.NowMs();
+    Press(KeyEnter);
+    Release(KeyEnter);
+    Run(4000);
+    EXPECT_GE(StepsFrom(jumpMs), 4) << "the arrow still walks after the landing";
+    EXPECT_EQ(WalkKeyHeld, 1);
+    Release(KeyUp);
+    const std::uint32_t stopMs = clock.NowMs();
+    Run(3000);
+    EXPECT_EQ(StepsFrom(stopMs), 0);
 }
 
 TEST_F(GameEventsTest, TheHandlerAnswersEachEventAsTheRouterExpects) {
