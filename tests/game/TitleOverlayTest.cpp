@@ -231,6 +231,52 @@ TEST_F(TitleOverlayTest, EachCellIsAStripOfFourScreenVerticesOverItsTenthOfThePi
     EXPECT_EQ(strips[1]->vertices2D[0].argb, 0xBFFFFFFFu);
 }
 
+// The frame draws the world right after the overlay: the depth test, the blending and the
+// texture raster it draws with must not be left behind (the picture's raster is freed at the end
+// of a wipe-out).
+TEST_F(TitleOverlayTest, TheStatesItDrawsWithArePutBackAsItFoundThem) {
+    std::unique_ptr<ps::Raster> other(ps::Raster::Create(8, 8, ps::RasterType::Texture));
+    struct Case {
+        std::uintptr_t zTest;
+        std::uintptr_t vertexAlpha;
+        ps::Raster* raster;
+    };
+    const Case cases[] = {{1, 0, nullptr}, {0, 1, other.get()}};
+    const ps::RenderState kStates[] = {ps::RenderState::ZTestEnable,
+                                       ps::RenderState::VertexAlphaEnable,
+                                       ps::RenderState::TextureRaster};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "depth test " << c.zTest << ", vertex alpha " << c.vertexAlpha);
+        const std::uintptr_t found[] = {c.zTest, c.vertexAlpha,
+                                        reinterpret_cast<std::uintptr_t>(c.raster)};
+        for (int k = 0; k < 3; ++k) {
+            ps::SetRenderState(kStates[k], found[k]);
+        }
+        Frame(21);
+        ASSERT_EQ(Strips(), kOverlayCells);
+        // The states in force at the first strip are the overlay's own.
+        std::uintptr_t atFirstStrip[] = {found[0], found[1], found[2]};
+        for (const ps::DrawCall& call : kit->calls) {
+            if (call.kind == ps::DrawCall::Kind::Im2DStrip) {
+                break;
+            }
+            for (int k = 0; k < 3; ++k) {
+                if (call.kind == ps::DrawCall::Kind::RenderState && call.state == kStates[k]) {
+                    atFirstStrip[k] = call.value;
+                }
+            }
+        }
+        EXPECT_EQ(atFirstStrip[0], 0u);
+        EXPECT_EQ(atFirstStrip[1], 1u);
+        EXPECT_EQ(atFirstStrip[2], reinterpret_cast<std::uintptr_t>(TitleOverlay.raster));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(ps::GetRenderState(kStates[k]), found[k])
+                << "state " << static_cast<int>(kStates[k]);
+        }
+    }
+}
+
 TEST_F(TitleOverlayTest, AMissingPictureDrawsNothingWhileTheWipeRunsToItsEnd) {
     fs::remove(folder / "UMV" / kLogoPicture);
     for (int tick = 0; tick < 65; ++tick) {
