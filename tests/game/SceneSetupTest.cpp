@@ -5,6 +5,7 @@
 
 #include "game/SceneSetup.h"
 
+#include "game/Band.h"
 #include "game/Camera.h"
 #include "game/ClumpName.h"
 #include "game/GameEvents.h"
@@ -97,6 +98,30 @@ TEST_F(SceneSetupTest, TheSceneStandsWithCarsLightCameraAndTheBarrelOrganAside) 
     EXPECT_EQ(GameState[kGamePlayStarted], 0);
     EXPECT_EQ(GameState[kGameOverlayPicture], 1);
     EXPECT_EQ(BandSize, -5);
+}
+
+// A test can start the count lower through a test setting; what cannot hold the loading, or is
+// longer than the game's own count, is ignored.
+TEST_F(SceneSetupTest, TheCountStartsAtThirtyMinutesOrTheTestSettingsShorterCount) {
+    struct Case {
+        const char* setting; // null: not set
+        int secondsLeft;
+    };
+    const Case cases[] = {{nullptr, 1800}, {"25", 25},  {"600", 600},   {"1800", 1800},
+                          {"24", 1800},    {"0", 1800}, {"1801", 1800}, {"soon", 1800}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting != nullptr ? c.setting : "not set");
+        platform::system::MemorySettings& settings = platform::system::UseMemorySettings();
+        if (c.setting != nullptr) {
+            settings.Set(kBandSeedKey, kCountSecondsValue, c.setting);
+        }
+        ASSERT_TRUE(Load());
+        EXPECT_EQ(GameState[kGameSecondsLeft], c.secondsLeft);
+        FreeScene();
+        ps::EngineStop();
+        ps::EngineClose();
+        ps::EngineTerm();
+    }
 }
 
 TEST_F(SceneSetupTest, EverySoundTheSceneStartsBeginsAtVolumeZero) {
