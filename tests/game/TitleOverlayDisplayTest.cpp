@@ -10,13 +10,13 @@
 #include "platform/scene/Texture.h"
 #include "platform/scene/World.h"
 #include "platform/system/VirtualClock.h"
+#include "tests/game/OverlayPicture.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <png.h>
 // After gtest: Xlib, which SDL's window information brings too, defines None and Status as
 // macros.
 #include <SDL_syswm.h>
@@ -27,7 +27,6 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace ps = platform::scene;
 namespace fs = std::filesystem;
@@ -82,7 +81,7 @@ protected:
 
         folder = fs::temp_directory_path() / ("umv_title_world_" + std::to_string(getpid()));
         fs::create_directories(folder / "UMV");
-        WriteTitlePicture(folder / "UMV" / kTitlePicture);
+        overlaytest::WritePicture(folder / "UMV" / kTitlePicture);
         previousFolder = fs::current_path();
         fs::current_path(folder);
 
@@ -141,16 +140,6 @@ protected:
             fs::current_path(previousFolder);
         }
         fs::remove_all(folder);
-    }
-
-    static void WriteTitlePicture(const fs::path& file) {
-        std::vector<std::uint8_t> rgba(16 * 16 * 4, 255);
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = 16;
-        image.height = 16;
-        image.format = PNG_FORMAT_RGBA;
-        ASSERT_NE(png_image_write_to_file(&image, file.c_str(), 0, rgba.data(), 0, nullptr), 0);
     }
 
     // Frames of the game's drawing, 21 ms apart (one wipe tick each), until done holds.

@@ -12,9 +12,9 @@
 #include "platform/scene/Texture.h"
 #include "platform/system/VirtualClock.h"
 #include "tests/game/FrameFixture.h"
+#include "tests/game/OverlayPicture.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 #include <memory>
@@ -26,16 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A 20 x 20 picture written where the overlay looks for it.
-void WritePicture(const fs::path& file) {
-    std::vector<std::uint8_t> rgba(20 * 20 * 4, 200);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 20;
-    image.height = 20;
-    image.format = PNG_FORMAT_RGBA;
-    ASSERT_NE(png_image_write_to_file(&image, file.c_str(), 0, rgba.data(), 0, nullptr), 0);
-}
+using overlaytest::WritePicture;
 
 int Alpha(int row, int column) {
     return TitleOverlay.cellAlpha[row * kOverlayColumns + column];
