@@ -155,7 +155,7 @@ TEST_F(PairBufferTest, UnreadableOrEmptyDataAddsNoPair) {
         {dry.Path(), "/nonexistent/wet.wav", CTLWaveException::kOpenFailed},
         {nullptr, nullptr, CTLWaveException::kOpenFailed}, // no name is no file
         {nullptr, dry.Path(), CTLWaveException::kOpenFailed},
-        {empty.Path(), nullptr, CTLWaveException::kReadFailed}, // R9: empty data is refused
+        {empty.Path(), nullptr, CTLWaveException::kReadFailed}, // empty data is refused
         {empty.Path(), emptyWet.Path(), CTLWaveException::kReadFailed},
     };
     for (const auto& c : cases) {
@@ -228,7 +228,7 @@ TEST_F(PairBufferTest, PairChangeAndPlayRequestOfOneCommitMeetEvenWhileTheWorker
 }
 
 // A one-shot whose end falls just after the ring's wrap: the play cursor is still before the
-// wrap, at a higher offset than the end, and must not stop it there (R7).
+// wrap, at a higher offset than the end, and must not stop it there.
 TEST_F(PairBufferTest, OneShotEndsWhenThePlayCursorHasPassedItsEndAcrossTheWrap) {
     struct {
         const char* what;
@@ -253,7 +253,7 @@ TEST_F(PairBufferTest, OneShotEndsWhenThePlayCursorHasPassedItsEndAcrossTheWrap)
 }
 
 TEST_F(PairBufferTest, APairIsAsLongAsItsDryPart) {
-    // A longer wet part is cut at the dry part's end; a shorter one reads silence up to it (R9).
+    // A longer wet part is cut at the dry part's end; a shorter one reads silence up to it.
     const struct {
         std::size_t dryFrames;
         std::size_t wetFrames;
@@ -323,11 +323,11 @@ TEST_F(PairBufferTest, VoicesAndTheBufferGiveTheirRenderersBack) {
     EXPECT_EQ(inUse(), 2);
     buffer->RemovePair("1");
     CommitAndApply();
-    EXPECT_EQ(inUse(), 1) << "the removed voice's renderer (R10)";
+    EXPECT_EQ(inUse(), 1) << "the removed voice's renderer";
     buffers_.clear();
     buffer->MarkForDelete();
     output_->UpdateLists();
-    EXPECT_EQ(inUse(), 0) << "the destroyed buffer's voices' renderers (R10)";
+    EXPECT_EQ(inUse(), 0) << "the destroyed buffer's voices' renderers";
 }
 
 TEST_F(PairBufferTest, WithoutSelectionThePairOperationsChangeNothing) {
