@@ -3,11 +3,15 @@
 #include "directsound/DSTessaline.h"
 #include "directsound/DSTessalinePairReverb.h"
 #include "hrtf_engine/TLEmu3DEngine.h"
+#include "hrtf_engine/TLMessage.h"
 #include "hrtf_engine/TLORV3DEngine.h"
 #include "hrtf_engine/TLORVRev3DEngine.h"
 #include "orv_util/OrvRender.h"
 #include "tessaline/TL3DListener.h"
 
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -68,6 +72,26 @@ void CopyCut(char (&to)[kParameterTextBytes], const char* from) {
     to[length] = '\0';
 }
 
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The engine's messages as message boxes without an owner window and with an OK button; where no
+// display can be reached, the engine's own line in the log.
+void ShowMessageBox(const char* text, const char* caption) {
+    if (HasDisplay() && SDL_ShowSimpleMessageBox(0, caption != nullptr ? caption : "",
+                                                 text != nullptr ? text : "", nullptr) == 0) {
+        return;
+    }
+    TLLogMessage(text, caption);
+}
+
 CTessaline* NewOutput(int outputKind, platform::sound::WindowHandle window) {
     switch (outputKind) {
     case 1:
@@ -115,6 +139,7 @@ CTessaline* CreateTessaline(int outputKind, int engine3DKind,
     if (engine3DKind == 0) {
         engine3DKind = kDefault3DEngineKind;
     }
+    TLSetMessageHandler(&ShowMessageBox);
     std::unique_ptr<CTessaline> output;
     try {
         // A device failure leaves here as a CTLException pointer: the output's held worker is

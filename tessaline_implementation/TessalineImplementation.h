@@ -15,6 +15,9 @@
 // The output opens the default sound device (platform/sound: SDL2 audio; SDL_AUDIODRIVER picks
 // SDL's driver, and UMV_SOUND_CAPTURE names a WAV file that receives everything mixed).
 //
+// The factory installs the engine's message box: the few messages the engine shows (wrong WAV
+// formats of a reverb pair) appear in a box when a display can be reached, else on stderr.
+//
 // Threads: call all four from the host's thread.
 
 #include "platform/sound/Sound.h"

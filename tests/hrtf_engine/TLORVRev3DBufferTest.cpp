@@ -4,6 +4,7 @@
 #include "tessaline/TLWaveLoader.h"
 #include "tests/hrtf_engine/PairEngineFixture.h"
 #include "tests/platform/system/ScopedEnvironment.h"
+#include "tests/platform/system/ScopedLogSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -120,24 +121,24 @@ TEST_F(PairBufferTest, FormatMessagesNameTheFileAndTheDataIsUsedAsRead) {
     EXPECT_TRUE(messages.Take().empty());
 }
 
-TEST(PairMessageTest, WithoutAHookAMessageGoesToAReachableDisplayElseToStderr) {
-    // No display at all, and one that is named but cannot be reached: the line on stderr. (A
-    // reachable display shows the box and waits for its OK, which no test can press here.)
+TEST(PairMessageTest, WithoutAHandlerAMessageIsAnErrorLineOnStderrWhateverTheDisplay) {
+    // The engine's classes link no window system: a named display changes nothing, and the
+    // line is an error, written at every level the log may be asked for.
     const struct {
         const char* display;
-        const char* what;
-    } cases[] = {{nullptr, "no display"}, {":919", "an unreachable display"}};
-    const TLMessageHandler hook = TLSetMessageHandler(nullptr);
+        const char* level;
+    } cases[] = {{nullptr, nullptr}, {":919", "error"}, {":919", "debug"}};
+    const TLMessageHandler handler = TLSetMessageHandler(nullptr);
     for (const auto& c : cases) {
         system_testing::ScopedEnvironment display("DISPLAY", c.display);
-        system_testing::ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
+        system_testing::ScopedLogSettings settings(c.level, nullptr);
         testing::internal::CaptureStderr();
         TLShowMessage(CTLORVRev3DBuffer::kSizeText, CTLORVRev3DBuffer::kSizeCaption);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   std::string("Tessaline error: ") + CTLORVRev3DBuffer::kSizeText + "\n")
-            << c.what;
+            << c.level;
     }
-    TLSetMessageHandler(hook);
+    TLSetMessageHandler(handler);
 }
 
 TEST_F(PairBufferTest, UnreadableOrEmptyDataAddsNoPair) {
