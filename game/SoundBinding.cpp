@@ -32,9 +32,9 @@ int SoundSlotsOffset = -1;
 
 namespace {
 
-// Output kind 3 (DirectSound with paired reverb) and 3D engine kind 5 (HRTF with paired reverb).
-constexpr int kOutputKind = 3;
-constexpr int kEngine3DKind = 5;
+// The game's engine: DirectSound with paired reverb and the HRTF engine with paired reverb.
+constexpr int kOutputKind = tessaline::kOutputPairReverb;
+constexpr int kEngine3DKind = tessaline::kEngine3DPairReverb;
 
 // The largest sector-ambience file that is read into memory: about 12 minutes of 16-bit stereo
 // at 22050 Hz, far more than any ambience loop needs.

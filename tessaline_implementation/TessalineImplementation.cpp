@@ -23,8 +23,8 @@ namespace {
 // The output rate of every engine the factory makes.
 constexpr int kSamplesPerSec = 22050;
 // The kinds that 0 stands for.
-constexpr int kDefaultOutputKind = 1;
-constexpr int kDefault3DEngineKind = 4;
+constexpr int kDefaultOutputKind = tessaline::kOutputDirectSound;
+constexpr int kDefault3DEngineKind = tessaline::kEngine3DHrtfWithFallback;
 // Renderer pools of this kind make 16-bit renderers.
 constexpr int kPoolKind16Bit = 1;
 
@@ -94,9 +94,9 @@ void ShowMessageBox(const char* text, const char* caption) {
 
 CTessaline* NewOutput(int outputKind, platform::sound::WindowHandle window) {
     switch (outputKind) {
-    case 1:
+    case tessaline::kOutputDirectSound:
         return new CDSTessaline(window, kSamplesPerSec, nullptr);
-    case 3:
+    case tessaline::kOutputPairReverb:
         return new CDSTessalinePairReverb(window, kSamplesPerSec, nullptr);
     default:
         return nullptr;
@@ -112,15 +112,15 @@ template <typename Engine> std::unique_ptr<Engine> NewHrtfEngine(CTessaline* out
 
 std::unique_ptr<CTL3DEngine> New3DEngine(int engine3DKind, CTessaline* output) {
     switch (engine3DKind) {
-    case 2:
+    case tessaline::kEngine3DHrtf:
         return NewHrtfEngine<CTLORV3DEngine>(output);
-    case 4: {
+    case tessaline::kEngine3DHrtfWithFallback: {
         auto emulation = std::make_unique<CTLEmu3DEngine>(output);
         auto engine = NewHrtfEngine<CTLORV3DEngine>(output);
         engine->AdoptFallbackEngine(std::move(emulation));
         return engine;
     }
-    case 5:
+    case tessaline::kEngine3DPairReverb:
         return NewHrtfEngine<CTLORVRev3DEngine>(output);
     default:
         return nullptr;
@@ -133,10 +133,10 @@ extern "C" {
 
 CTessaline* CreateTessaline(int outputKind, int engine3DKind,
                             platform::sound::WindowHandle window) {
-    if (outputKind == 0) {
+    if (outputKind == tessaline::kOutputDefault) {
         outputKind = kDefaultOutputKind;
     }
-    if (engine3DKind == 0) {
+    if (engine3DKind == tessaline::kEngine3DDefault) {
         engine3DKind = kDefault3DEngineKind;
     }
     TLSetMessageHandler(&ShowMessageBox);
