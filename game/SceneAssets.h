@@ -4,7 +4,7 @@
 // the first atomic of a clump.
 //
 // File names follow the kit's rules: "\" and "/" both separate, and a name that does not exist
-// as written is matched without regard to case (ruling R1, also for LoadWorld).
+// as written is matched without regard to case; LoadWorld follows them like every other loader.
 // Thread safety: the game core's thread only. Loaded objects belong to the caller.
 
 #include "platform/scene/Clump.h"

@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(SceneAssetsTest, LoadersAcceptBothSeparatorsAndAnyCase) {
-    // Ruling R1: LoadWorld too accepts "/" like the other loaders.
+    // LoadWorld too accepts "/" like the other loaders.
     for (const char* sep : {"/", "\\"}) {
         std::string s = sep;
         SCOPED_TRACE(s);
