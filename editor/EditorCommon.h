@@ -24,8 +24,9 @@ extern int WavListCount;
 extern int EditedRecordIndex;
 
 // Fills WavList with the regular files of WavFolder whose names end in ".wav" in any case,
-// sorted by name, at most kWavListEntries of them (ruling R16: a listing in code, no command),
-// and adds each entry to every given drop-down list as "<path>  " with its index as item data.
+// sorted by name, at most kWavListEntries of them (listed in code, not by a command, so that no
+// shell ever reads a folder name), and adds each entry to every given drop-down list as
+// "<path>  " with its index as item data.
 // A path too long for an entry is left out.
 void ListWavFiles(platform::dialog::DialogHandle dialog, std::initializer_list<int> lists);
 // The WavList path of the list's selected item, or null when none is selected.

@@ -539,7 +539,8 @@ private:
 };
 
 // A speaker for a design object: the speaker model placed by its matrix, in WalkWorld so that the
-// editor can pick it and Save writes it back (ruling R15). Null when the model cannot be loaded.
+// editor can pick it and Save writes it back (kept out of it, loading and saving a design would
+// empty the design). Null when the model cannot be loaded.
 ps::Clump* LoadSpeaker(const ps::Matrix& matrix) {
     ps::Clump* clump = LoadClump(kSpeakerModelPath, true);
     if (clump == nullptr) {
@@ -649,7 +650,8 @@ void ReadSectorRecord(LineReader& in, SectorSettings& sector) {
     CopyText(sector.name, line);
     for (char* wav : sector.channelWav) {
         in.TextInto(wav, sizeof sector.channelWav[0]);
-        // A name outside the data folder is refused: the channel then has none (ruling R21).
+        // A name outside the data folder is refused, so that a design cannot steer the game to
+        // other files: the channel then has none.
         if (wav[0] != '\0' && !IsDataFolderWavName(wav)) {
             wav[0] = '\0';
         }
@@ -692,8 +694,8 @@ void ReadPairRecord(LineReader& in, PairRecord& record) {
 }
 
 // Adds one voice of a pair; a name outside the data folder is refused with the box that names
-// a WAV file that could not be added (ruling R21). A voice without a dry WAV has no sound, and
-// an empty wet name means no wet half.
+// a WAV file that could not be added. A voice without a dry WAV has no sound, and an empty wet
+// name means no wet half.
 void AddPairVoice(ps::Clump* clump, const char* dry, const char* wet, const char* voice) {
     if (dry[0] == '\0') {
         return;

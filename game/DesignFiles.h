@@ -18,9 +18,9 @@
 //
 // A save is whole or not at all: the six files are written beside the old ones, flushed and
 // checked, and put in place only when all six are written; any failure leaves every old file as
-// it was and shows a box naming the file and the system's reason. A save that is
-// cut off (the program killed) leaves the old design or, past its commit, the new one, which the
-// next save or reader of that design completes (platform/system/FileSet.h).
+// it was and shows a box naming the file and the system's reason. A save that is cut off (the
+// program killed) leaves the old design or, past its commit, the new one, which the next save or
+// reader of that design completes (platform/system/FileSet.h).
 //
 // A save never drops what the design on disk holds and the designer did not change: records the
 // tables do not hold (DesignKeptOnDisk: files no reader has read in this run, the footstep sets,
@@ -29,10 +29,11 @@
 //
 // Readers take every line through the text tokenizer, which cuts a line to the reader's 512
 // characters; texts are cut again to their record field. Indexes and counts are range-checked
-// and a bad record is skipped whole with the reader's own message where it has one (ruling
-// R14). A design name holding a path separator or ".." is refused with a box (R15); WAV names
-// read from a design must lie in the data folder "UMV\" (R21) and others are refused as bad
-// records. Lines missing at the end of a file read as empty, that is 0.
+// and a bad record is skipped whole with the reader's own message where it has one, so that no
+// file writes outside a table. A design name holding a path separator or ".." is refused with a
+// box, so that Save writes inside the design folders only; WAV names read from a design must lie
+// in the data folder "UMV\" and others are refused as bad records, so that a design cannot steer
+// the game to other files. Lines missing at the end of a file read as empty, that is 0.
 //
 // Thread safety: the game core's window thread only.
 

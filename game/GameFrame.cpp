@@ -109,13 +109,13 @@ void StartFinale() {
     PlaySlotSoundAndCommit(bandSpeaker, 0, kBandVoices[0], 1);
 }
 
-void CheckGameOver() {
+void CheckGameOver(std::uint32_t nowMs) {
     if (GameState[kGameEnergy] != 0 || GameOverFlag != 0) {
         return;
     }
     StopPrompt();
     PlayPrompt(kPromptGameOver);
-    MenuState = GameState[kGameSecondsLeft];
+    BeginQuitting(nowMs);
     GameOverFlag = 1;
 }
 
@@ -296,13 +296,14 @@ bool UpdateGame(std::uint32_t nowMs) {
     if (AmbienceOff == 0) {
         UpdateSectorAmbience(frameTime);
     }
+    EndJumpWalkOnLanding();
     UpdateRestingFlags();
     DriveCars(frameTime);
     UpdateCarSounds(CarsOnPath, frameTime);
     UpdateSoundSourceZones(LoadedSourceCount, frameTime);
     UpdateBandPlayers(BandSize, frameTime);
     StartFinale();
-    CheckGameOver();
+    CheckGameOver(nowMs);
     RunFinale();
     UpdateReverbPairZones(ReverbPairCount, frameTime);
     UpdateReverbPairSight(MainCamera, frameTime);

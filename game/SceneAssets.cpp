@@ -181,10 +181,15 @@ bool SaveAtomicClump(const ps::Atomic* atomic, const char* path) {
         ShowAppWarning("Couldn't open stream!");
         return false;
     }
+    // A full disk shows only when the file is flushed at its close.
     const bool written = ps::WriteClump(*atomic->GetClump(), stream);
-    ps::Stream::Close(stream);
+    const bool closed = ps::Stream::Close(stream);
+    if (!written || !closed) {
+        ShowAppWarning("Couldn't write model!");
+        return false;
+    }
     ShowAppWarning("Wrote model!");
-    return written;
+    return true;
 }
 
 ps::BBox* GetAtomicBounds(const ps::Atomic* atomic, ps::BBox* box) {

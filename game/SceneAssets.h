@@ -4,7 +4,7 @@
 // good, an atomic's bounding box, the car-path helpers and the first atomic of a clump.
 //
 // File names follow the kit's rules: "\" and "/" both separate, and a name that does not exist
-// as written is matched without regard to case (ruling R1, also for LoadWorld).
+// as written is matched without regard to case; LoadWorld follows them like every other loader.
 // Thread safety: the game core's thread only. Loaded objects belong to the caller.
 
 #include "platform/scene/Clump.h"
@@ -39,7 +39,8 @@ constexpr std::size_t kMaxTextureDictionaryPathChars = 253;
 // The current dictionary is then owned here.
 bool LoadTextureDictionary(const char* name);
 // Writes the clump that owns the atomic to the file, with a warning box for each outcome ("No
-// atomic to export!", "Couldn't open stream!", "Wrote model!"). True when it was written.
+// atomic to export!", "Couldn't open stream!", "Couldn't write model!" when the data did not
+// all reach the file, "Wrote model!"). True when it was written whole.
 bool SaveAtomicClump(const platform::scene::Atomic* atomic, const char* path);
 
 // Writes the largest x, y and z of the atomic's vertices into box->sup and the smallest into

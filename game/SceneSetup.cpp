@@ -1,5 +1,6 @@
 #include "game/SceneSetup.h"
 
+#include "game/Band.h"
 #include "game/Camera.h"
 #include "game/ClumpName.h"
 #include "game/Footsteps.h"
@@ -58,6 +59,16 @@ constexpr std::uint32_t kCarAtomicFlags = scene::kAtomicCollisionTest | scene::k
 const scene::Vector3 kBarrelOrganSpot{433.2f, 111.0f, 287.2f};
 
 constexpr char kCounterPage[] = "/gamecounter.asp?ref=umbrivane&lang=english";
+
+int CountStartSeconds() {
+    const std::optional<std::uint32_t> seconds =
+        platform::system::ReadSettingNumber(kBandSeedKey, kCountSecondsValue);
+    if (!seconds || *seconds < static_cast<std::uint32_t>(kShortestCountSeconds) ||
+        *seconds > static_cast<std::uint32_t>(kCountSeconds)) {
+        return kCountSeconds;
+    }
+    return static_cast<int>(*seconds);
+}
 
 // A speaker clone; none when the model did not load.
 scene::Clump* CloneSpeaker() {
@@ -217,7 +228,7 @@ bool LoadScene(WindowHandle window) {
     ResetGameTables();
     // The tables hold none of the design until the loading steps read it.
     KeepDesignOnDisk(kDesignName);
-    GameState[kGameSecondsLeft] = 1800;
+    GameState[kGameSecondsLeft] = CountStartSeconds();
     CountdownLastStepMs = ReadAppTimer();
     GameState[kGamePlayStarted] = 0;
     ReverbPairCount = 0;
