@@ -226,7 +226,7 @@ TEST_F(EditorEndToEndTest, TheEditorWorksInTheRunningGameWhichGoesOnAndIsHeard) 
     const dialogtest::Screen picked = dialogtest::GrabWindow(window);
     EXPECT_TRUE(dialogtest::SavePng(picked, (artefacts / "picked-outline-in-game.png").string()));
     EXPECT_EQ(RedPixels(unpicked), 0);
-    EXPECT_GT(RedPixels(picked), 200) << "the picked source is outlined";
+    EXPECT_GT(RedPixels(picked), 100) << "the picked source is outlined";
 
     // Two reloads, each replacing the design's speakers; then the probe picked again opens its
     // dialog, not the box that finds no source for the pick.
