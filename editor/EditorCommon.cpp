@@ -133,8 +133,14 @@ std::string FormatPosition(int position) {
     return std::to_string(position) + " ";
 }
 
+constexpr double kStepAllowance = 0.001; // trackbar steps
+
 int ValueToPosition(float value) {
-    const double steps = std::round(static_cast<double>(value) * 100.0);
+    // Cut towards zero as the dialogs always did (0.456 shows 45), but a thousandth of a step
+    // above the cut: a stored position x 0.01 is a float a hair below its step (0.53 x 100 is
+    // 52.99999), and a plain cut would reopen it one step lower each time.
+    const double steps = std::trunc(static_cast<double>(value) * 100.0 +
+                                    (value < 0.0f ? -kStepAllowance : kStepAllowance));
     // A value read from a file may be anything; the trackbar holds 0 to 100 in any case.
     if (std::isnan(steps)) {
         return 0;

@@ -49,8 +49,8 @@ void ShowEditorMessage(const char* text);
 std::string FormatTenths(float value);
 // "%i " of a trackbar position.
 std::string FormatPosition(int position);
-// A trackbar position for a value 0 to 1: value x 100 to the nearest step, so that a value a
-// slider stored (a position x 0.01) shows that position again.
+// A trackbar position for a value 0 to 1: value x 100 cut towards zero, so that 0.456 shows 45,
+// and a value a slider stored (a position x 0.01) shows that position again.
 int ValueToPosition(float value);
 // Sets the trackbar to the position and the label beside it to "%i " of where it stands, as
 // moving the trackbar does.

@@ -206,7 +206,7 @@ TEST_F(PlayerSoundDialogTest, StepVolumeOkStopsTheStepSpeakersOfSetsZeroTwoAndTh
     EXPECT_EQ(stops, (std::vector<std::string>{"pair1 Stop", "pair3 Stop", "pair4 Stop"}));
 }
 
-TEST_F(PlayerSoundDialogTest, CarVolumesShowTheirNearestStepAndStoreAtOnce) {
+TEST_F(PlayerSoundDialogTest, CarVolumesShowTheirStepCutDownAndStoreAtOnce) {
     Cars[0].targetVolume = 0.456f;
     Cars[1].targetVolume = 1.0f;
     Cars[2].targetVolume = 0.45f;
@@ -215,7 +215,7 @@ TEST_F(PlayerSoundDialogTest, CarVolumesShowTheirNearestStepAndStoreAtOnce) {
     const struct {
         int position;
         const char* label;
-    } shown[] = {{46, "46 "}, {100, "100 "}, {45, "45 "}};
+    } shown[] = {{45, "45 "}, {100, "100 "}, {45, "45 "}};
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(Shown(kCarVolume0 + k).position, shown[k].position) << k;
         EXPECT_EQ(Shown(kCarVolumeText0 + k).text, shown[k].label) << k;

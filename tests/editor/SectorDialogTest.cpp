@@ -52,7 +52,7 @@ TEST_F(SectorDialogTest, OpensOnThePlayersSectorWithChannelZero) {
     EXPECT_EQ(Shown(kSectorName).text, "Plaza  ");
     EXPECT_EQ(Shown(kSectorFadeIn).text, "4.0 ") << "a fade of 0 shows as 4";
     EXPECT_EQ(Shown(kSectorFadeOut).text, "2.5  ");
-    // The nearest step of the volume, and the label shows it from the start.
+    // The stored step of the volume, and the label shows it from the start.
     EXPECT_EQ(Shown(kSectorVolume).position, 53);
     EXPECT_EQ(Shown(kSectorVolumeText).text, "53 ");
     EXPECT_TRUE(Shown(kSectorChannel0).checked);
