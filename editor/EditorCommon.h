@@ -49,8 +49,12 @@ void ShowEditorMessage(const char* text);
 std::string FormatTenths(float value);
 // "%i " of a trackbar position.
 std::string FormatPosition(int position);
-// A trackbar position for a value 0 to 1: value x 100 cut towards zero.
+// A trackbar position for a value 0 to 1: value x 100 cut towards zero, so that 0.456 shows 45,
+// and a value a slider stored (a position x 0.01) shows that position again.
 int ValueToPosition(float value);
+// Sets the trackbar to the position and the label beside it to "%i " of where it stands, as
+// moving the trackbar does.
+void SetSliderAndLabel(platform::dialog::DialogHandle dialog, int slider, int label, int position);
 // A trackbar position as a value: position x 0.01.
 float PositionToValue(int position);
 // The control's text, at most maxChars characters, as a decimal number in the C locale (text
@@ -61,9 +65,3 @@ void ReadText(platform::dialog::DialogHandle dialog, int control, int maxChars, 
               int fieldChars);
 // Copies a text into a field of fieldChars, cut to fit.
 void CopyField(char* field, int fieldChars, const char* text);
-
-// --- Scene objects ------------------------------------------------------------------------------
-
-// Removes the clump from the walk world and destroys it, first emptying every reference that a
-// record or the pick holds to it, so that no later frame uses it.
-void DestroySceneClump(platform::scene::Clump* clump);

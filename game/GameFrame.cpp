@@ -36,6 +36,8 @@ int FinaleFlag = 0;
 int ScoreState = kScoreNotSpoken;
 int GameOverFlag = 0;
 FogSettings Fog;
+void (*EditorDrawHook)() = nullptr;
+const char* (*EditorTitleHook)() = nullptr;
 
 namespace {
 
@@ -274,6 +276,9 @@ void TickFrame() {
         }
         FormatString(title, "Material %i Sector: %i Picked Sounds %i ENERGY %i ", FloorMaterial,
                      CurrentSector, CollectedCount(), GameState[kGameEnergy]);
+        if (EditorTitleHook != nullptr) {
+            title += EditorTitleHook();
+        }
         SetAppWindowTitle(title.c_str());
     } else {
         SetAppWindowTitle("Loading...   .     .");
@@ -324,6 +329,9 @@ void RenderFrame(scene::World* world, scene::Camera* camera) {
         } else {
             ApplyFog();
             scene::RenderWorld(world);
+            if (EditorDrawHook != nullptr) {
+                EditorDrawHook();
+            }
         }
         camera->EndUpdate();
     }

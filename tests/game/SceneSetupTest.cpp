@@ -26,7 +26,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -193,8 +196,36 @@ TEST_F(SceneSetupTest, TheStepSpeakersGetTheirBuffersThenVoicesDistancesAndRatio
         }
         EXPECT_EQ(places.size(), 4u) << "record " << record << " has four speakers of its own";
     }
+    // Each set's record names the files of its first buffer's voices 1 (left) and 2 (right),
+    // marked as chosen, and the voices' distances.
+    for (const int first : {0, 3, 4, 6}) {
+        const Buffer& buffer = table[static_cast<std::size_t>(first)];
+        const PlayerSound& set = PlayerSounds[buffer.record];
+        SCOPED_TRACE(buffer.record);
+        EXPECT_STREQ(set.leftMonoWav, WaveNameTable[buffer.voices[0].first]);
+        EXPECT_STREQ(set.leftStereoWav, WaveNameTable[buffer.voices[0].second]);
+        EXPECT_STREQ(set.rightMonoWav, WaveNameTable[buffer.voices[1].first]);
+        EXPECT_STREQ(set.rightStereoWav, WaveNameTable[buffer.voices[1].second]);
+        EXPECT_EQ(std::vector<int>(std::begin(set.spare), std::end(set.spare)),
+                  (std::vector<int>{1, 1, 1, 1}));
+        EXPECT_EQ(set.maxDistance, 50.0f);
+    }
     EXPECT_FLOAT_EQ(PlayerSounds[0].stepVolumeLeft2D, 0.2f);
     EXPECT_FLOAT_EQ(PlayerSounds[0].stepVolumeRight3D, 0.7f);
+}
+
+TEST_F(SceneSetupTest, TheSceneHoldsNoneOfTheDesignUntilTheLoadingReadsIt) {
+    // So that a save before a loading step keeps that step's file as it is on disk.
+    std::snprintf(CurrentDesignName, sizeof CurrentDesignName, "%s", "other.umv");
+    ASSERT_TRUE(Load());
+    EXPECT_STREQ(CurrentDesignName, "ambe_2.umv");
+    const DesignOnDisk& kept = DesignKeptOnDisk;
+    EXPECT_TRUE(kept.sources && kept.reverbPairs && kept.pickups && kept.sectors &&
+                kept.stepVolumes);
+    EXPECT_TRUE(std::all_of(std::begin(kept.playerSounds), std::end(kept.playerSounds),
+                            [](bool k) { return k; }));
+    EXPECT_TRUE(std::all_of(std::begin(kept.carVolumes), std::end(kept.carVolumes),
+                            [](bool k) { return k; }));
 }
 
 TEST_F(SceneSetupTest, EachMissingPieceThatEndsTheProgramMakesLoadSceneFail) {
