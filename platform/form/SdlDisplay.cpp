@@ -1,9 +1,9 @@
 #include "platform/form/SdlDisplay.h"
 
+#include "platform/system/Log.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
-
-#include <cstdio>
 
 namespace platform::form {
 
@@ -15,7 +15,8 @@ bool SdlDisplay::Open(const Form& form) {
     // The window's pixels go straight to the X server, with no OpenGL underneath (see below).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "form: no display: %s\n", SDL_GetError());
+        system::Log(system::LogLevel::kError, system::LogCategory::kForm, "no display: %s",
+                    SDL_GetError());
         return false;
     }
     if (!ttfStarted_ && TTF_Init() == 0) {
@@ -25,7 +26,8 @@ bool SdlDisplay::Open(const Form& form) {
                                form.clientWidth, form.clientHeight,
                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
     if (window_ == nullptr) {
-        std::fprintf(stderr, "form: no window: %s\n", SDL_GetError());
+        system::Log(system::LogLevel::kError, system::LogCategory::kForm, "no window: %s",
+                    SDL_GetError());
         return false;
     }
     // A small form with a label and a video picture needs no OpenGL: SDL's software renderer
@@ -35,7 +37,8 @@ bool SdlDisplay::Open(const Form& form) {
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
     }
     if (renderer_ == nullptr) {
-        std::fprintf(stderr, "form: no renderer: %s\n", SDL_GetError());
+        system::Log(system::LogLevel::kError, system::LogCategory::kForm, "no renderer: %s",
+                    SDL_GetError());
         Close();
         return false;
     }
@@ -52,7 +55,8 @@ TTF_Font* SdlDisplay::FontFor(int heightPx, bool bold) {
     const char* file = bold ? kBoldFontFile : kRegularFontFile;
     TTF_Font* font = ttfStarted_ ? TTF_OpenFont(file, heightPx) : nullptr;
     if (font == nullptr) {
-        std::fprintf(stderr, "form: font %s not opened: %s\n", file, TTF_GetError());
+        system::Log(system::LogLevel::kWarning, system::LogCategory::kForm,
+                    "font %s not opened: %s", file, TTF_GetError());
     }
     fonts_[key] = font;
     return font;

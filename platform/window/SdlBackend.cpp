@@ -1,11 +1,11 @@
 #include "platform/window/SdlBackend.h"
 
+#include "platform/system/Log.h"
 #include "platform/window/ScanCodes.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace platform::window {
 namespace {
@@ -61,7 +61,8 @@ bool SdlBackend::StartVideo() {
     // A click that activates the window is also a click in it, as the game expects.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "window: SDL video did not start: %s\n", SDL_GetError());
+        system::Log(system::LogLevel::kError, system::LogCategory::kWindow,
+                    "SDL video did not start: %s", SDL_GetError());
         return false;
     }
     // Dropped files are delivered only to windows that accept them (ApplyAcceptDrops).
@@ -93,7 +94,8 @@ bool SdlBackend::CreateNativeWindow(WindowObject& window) {
                                   window.clientHeight, flags);
     }
     if (native == nullptr) {
-        std::fprintf(stderr, "window: SDL window not created: %s\n", SDL_GetError());
+        system::Log(system::LogLevel::kError, system::LogCategory::kWindow,
+                    "SDL window not created: %s", SDL_GetError());
         return false;
     }
     window.native = native;
@@ -344,7 +346,8 @@ int SdlBackend::ShowMessageBox(const std::string& text, const std::string& capti
         sdlFlags = SDL_MESSAGEBOX_WARNING;
     }
     if (SDL_ShowSimpleMessageBox(sdlFlags, caption.c_str(), text.c_str(), nullptr) != 0) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        system::Log(system::LogLevel::kError, system::LogCategory::kMessageBox, "%s: %s",
+                    caption.c_str(), text.c_str());
     }
     return kBoxAnswerOk;
 }
