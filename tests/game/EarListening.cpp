@@ -56,23 +56,15 @@ float QuarterAt(const std::vector<float>& samples, std::int64_t centre) {
 
 // --- FFT ----------------------------------------------------------------------------------------
 
-// An in-place radix-2 FFT of a power-of-two size, twiddles kept per size.
+// The FFT of one size, the inverse scaled by 1/size.
 class Fft {
 public:
-    explicit Fft(std::size_t size) : size_(size), twiddles_(size / 2) {
-        for (std::size_t k = 0; k < size / 2; ++k) {
-            const double angle =
-                -2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(size);
-            twiddles_[k] =
-                Complex(static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)));
-        }
-    }
+    explicit Fft(std::size_t size) : size_(size) {}
     std::size_t Size() const { return size_; }
 
-    void Forward(std::vector<Complex>& x) const { Transform(x, false); }
-    // The inverse, scaled by 1/size.
+    void Forward(std::vector<Complex>& x) const { heard::Fft(x, false); }
     void Inverse(std::vector<Complex>& x) const {
-        Transform(x, true);
+        heard::Fft(x, true);
         const float scale = 1.0f / static_cast<float>(size_);
         for (Complex& value : x) {
             value *= scale;
@@ -80,38 +72,7 @@ public:
     }
 
 private:
-    void Transform(std::vector<Complex>& x, bool inverse) const {
-        const std::size_t n = size_;
-        for (std::size_t i = 1, j = 0; i < n; ++i) {
-            std::size_t bit = n >> 1;
-            for (; j & bit; bit >>= 1) {
-                j ^= bit;
-            }
-            j ^= bit;
-            if (i < j) {
-                std::swap(x[i], x[j]);
-            }
-        }
-        for (std::size_t length = 2; length <= n; length <<= 1) {
-            const std::size_t half = length / 2;
-            const std::size_t stride = n / length;
-            for (std::size_t i = 0; i < n; i += length) {
-                for (std::size_t k = 0; k < half; ++k) {
-                    Complex w = twiddles_[k * stride];
-                    if (inverse) {
-                        w = std::conj(w);
-                    }
-                    const Complex u = x[i + k];
-                    const Complex v = x[i + k + half] * w;
-                    x[i + k] = u + v;
-                    x[i + k + half] = u - v;
-                }
-            }
-        }
-    }
-
     std::size_t size_;
-    std::vector<Complex> twiddles_;
 };
 
 std::size_t PowerOfTwoAtLeast(std::size_t n) {

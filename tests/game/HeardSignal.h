@@ -123,7 +123,9 @@ inline Sound ReadWav(const std::string& path) {
     return sound;
 }
 
-inline void Fft(std::vector<std::complex<double>>& x, bool inverse) {
+// An in-place radix-2 FFT of a power-of-two size (unscaled both ways), of double or float
+// samples; the turns are kept in double either way.
+template <typename Real> inline void Fft(std::vector<std::complex<Real>>& x, bool inverse) {
     const std::size_t n = x.size();
     for (std::size_t i = 1, j = 0; i < n; ++i) {
         std::size_t bit = n >> 1;
@@ -141,8 +143,8 @@ inline void Fft(std::vector<std::complex<double>>& x, bool inverse) {
         for (std::size_t i = 0; i < n; i += len) {
             std::complex<double> w = 1.0;
             for (std::size_t k = 0; k < len / 2; ++k) {
-                const std::complex<double> u = x[i + k];
-                const std::complex<double> v = x[i + k + len / 2] * w;
+                const std::complex<Real> u = x[i + k];
+                const std::complex<Real> v = x[i + k + len / 2] * std::complex<Real>(w);
                 x[i + k] = u + v;
                 x[i + k + len / 2] = u - v;
                 w *= step;
