@@ -11,8 +11,6 @@
 #include "platform/system/Paths.h"
 #include "platform/window/Window.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
@@ -35,7 +33,7 @@ namespace {
 constexpr std::size_t kLineChars = 512;
 // The largest design file a reader opens. A full sector file with every text at its longest is
 // about 120 kB.
-constexpr long long kMaxDesignFileBytes = 16LL * 1024 * 1024;
+constexpr std::uint64_t kMaxDesignFileBytes = std::uint64_t{16} << 20;
 constexpr const char* kNullText = "(null)";
 
 // Copies text into a field of size characters, cut to fit and terminated.
@@ -324,14 +322,8 @@ bool CheckDesignName(const char* designName) {
 class LineReader {
 public:
     // Opens the file when it is a regular file of at most kMaxDesignFileBytes.
-    explicit LineReader(const std::string& path) {
-        const std::string name = platform::system::ResolveFileName(path);
-        struct stat info {};
-        if (::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            info.st_size <= kMaxDesignFileBytes) {
-            open_ = tokenizer_.Open(name.c_str());
-        }
-    }
+    explicit LineReader(const std::string& path)
+        : open_(tokenizer_.Open(path.c_str(), kMaxDesignFileBytes)) {}
 
     bool IsOpen() const { return open_; }
     // The next line; false once the end of the file was reached (the last line may still be in

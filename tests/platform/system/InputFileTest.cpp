@@ -76,10 +76,11 @@ TEST_F(InputFileTest, OnlyRegularFilesWithinTheCapAreRead) {
 
 TEST_F(InputFileTest, AFifoIsRefusedWithoutWaitingForAWriter) {
     ps::InputRefusal refusal = ps::InputRefusal::kNone;
-    EXPECT_TRUE(hostile::ReturnsWithoutAWriter(root / "fifo", [&] {
+    const bool returned = hostile::ReturnsWithoutAWriter(root / "fifo", [&] {
         std::string bytes;
         EXPECT_FALSE(ps::ReadInputFile((root / "fifo").string(), 1 << 20, &bytes, &refusal));
-    }));
+    });
+    EXPECT_TRUE(returned) << "waited for a writer";
     EXPECT_EQ(refusal, ps::InputRefusal::kNotRegular);
 }
 

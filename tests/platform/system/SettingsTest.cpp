@@ -168,10 +168,11 @@ TEST_F(SettingsFileTest, OnlyARegularFileOfASettingsFileSizeIsReadOrWritten) {
         c.make(file);
         const auto before = std::filesystem::symlink_status(file).type();
         FileSettings settings(file);
-        EXPECT_TRUE(hostile::ReturnsWithoutAWriter(file, [&] {
+        const bool returned = hostile::ReturnsWithoutAWriter(file, [&] {
             EXPECT_EQ(settings.ReadValue(kKey, "AutoRenderer"), std::nullopt);
             EXPECT_FALSE(settings.CreateKey(kKey));
-        }));
+        });
+        EXPECT_TRUE(returned) << "waited for a writer";
         EXPECT_EQ(std::filesystem::symlink_status(file).type(), before);
     }
 }
