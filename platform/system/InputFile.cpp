@@ -15,9 +15,15 @@ void Tell(InputRefusal* out, InputRefusal refusal) {
 }
 
 InputRefusal RefusalOfOpenError(int error) {
-    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP
-               ? InputRefusal::kMissing
-               : InputRefusal::kUnreadable;
+    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP) {
+        return InputRefusal::kMissing;
+    }
+    // A folder opened for writing, and a FIFO without a reader opened for writing without
+    // waiting.
+    if (error == EISDIR || error == ENXIO) {
+        return InputRefusal::kNotRegular;
+    }
+    return InputRefusal::kUnreadable;
 }
 
 // Whether a status describes a file that may be read, and why not.
@@ -141,6 +147,33 @@ bool ReadInputFile(const std::string& name, std::uint64_t maxBytes, std::string*
 bool ReadInputFile(const std::string& name, std::uint64_t maxBytes,
                    std::vector<std::uint8_t>* bytes, InputRefusal* refusal) {
     return ReadWhole(name, maxBytes, bytes, refusal);
+}
+
+std::FILE* OpenAppendFile(const std::string& name, InputRefusal* refusal) {
+    if (name.empty() || name.find('\0') != std::string::npos) {
+        Tell(refusal, InputRefusal::kMissing);
+        return nullptr;
+    }
+    // Without a reader, opening a FIFO for writing fails at once (ENXIO) instead of waiting.
+    const int fd =
+        open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) {
+        Tell(refusal, RefusalOfOpenError(errno));
+        return nullptr;
+    }
+    struct stat info {};
+    InputRefusal found =
+        fstat(fd, &info) == 0 ? CheckStatus(info, UINT64_MAX) : InputRefusal::kUnreadable;
+    if (found == InputRefusal::kNone && fcntl(fd, F_SETFL, O_APPEND) != 0) {
+        found = InputRefusal::kUnreadable;
+    }
+    std::FILE* file = found == InputRefusal::kNone ? fdopen(fd, "ab") : nullptr;
+    if (file == nullptr) {
+        close(fd);
+        found = found == InputRefusal::kNone ? InputRefusal::kUnreadable : found;
+    }
+    Tell(refusal, found);
+    return file;
 }
 
 } // namespace platform::system

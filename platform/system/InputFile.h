@@ -43,4 +43,8 @@ bool ReadInputFile(const std::string& name, std::uint64_t maxBytes, std::string*
 bool ReadInputFile(const std::string& name, std::uint64_t maxBytes,
                    std::vector<std::uint8_t>* bytes, InputRefusal* refusal = nullptr);
 
+// A file a program adds lines to (the preset views): opened for appending, made when missing,
+// without blocking and only when it is a regular file; null otherwise. The caller closes it.
+std::FILE* OpenAppendFile(const std::string& name, InputRefusal* refusal = nullptr);
+
 } // namespace platform::system

@@ -84,6 +84,28 @@ TEST_F(InputFileTest, AFifoIsRefusedWithoutWaitingForAWriter) {
     EXPECT_EQ(refusal, ps::InputRefusal::kNotRegular);
 }
 
+TEST_F(InputFileTest, AppendingTakesRegularFilesOnlyAndMakesMissingOnes) {
+    const bool returned = hostile::ReturnsWithoutAWriter(root / "fifo", [&] {
+        for (const char* name : {"fifo", "folder", "link-to-zero"}) {
+            ps::InputRefusal refusal = ps::InputRefusal::kNone;
+            EXPECT_EQ(ps::OpenAppendFile((root / name).string(), &refusal), nullptr) << name;
+            EXPECT_EQ(refusal, ps::InputRefusal::kNotRegular) << name;
+        }
+    });
+    EXPECT_TRUE(returned) << "waited for a reader";
+    for (const char* name : {"ten.txt", "new.txt"}) {
+        std::FILE* file = ps::OpenAppendFile((root / name).string());
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_EQ(std::fputs("+", file), 1);
+        EXPECT_EQ(std::fclose(file), 0);
+    }
+    std::string bytes;
+    ASSERT_TRUE(ps::ReadInputFile((root / "ten.txt").string(), 100, &bytes));
+    EXPECT_EQ(bytes, "0123456789+");
+    ASSERT_TRUE(ps::ReadInputFile((root / "new.txt").string(), 100, &bytes));
+    EXPECT_EQ(bytes, "+");
+}
+
 // A sparse file takes no room on disk, yet reading it whole would take all of its size in memory.
 TEST_F(InputFileTest, ASparseFileBeyondTheCapIsRefusedBeforeItIsRead) {
     std::FILE* big = std::fopen((root / "big").c_str(), "wb");
