@@ -111,6 +111,12 @@ const char* InternPairName(const char* name) {
     return names.emplace(name != nullptr ? name : "").first->c_str();
 }
 
+// Why the engine could not be created at the last start.
+std::string& EngineFailureText() {
+    static std::string text;
+    return text;
+}
+
 bool IsRegistered() {
     return SoundSlotsOffset > 0;
 }
@@ -383,14 +389,20 @@ int StartSoundEngine() {
         return kSlotDone;
     }
     ORV_SetHRTFDir(nullptr);
+    std::string& failure = EngineFailureText();
+    failure.clear();
     try {
         // The game's own window does not exist yet; the device needs none.
         SoundEngine = CreateTessaline(kOutputKind, kEngine3DKind, nullptr);
-    } catch (CTLException* failure) {
-        delete failure;
+    } catch (CTLException* raised) {
+        failure = raised->GetText();
+        delete raised;
         SoundEngine = nullptr;
     }
     if (SoundEngine == nullptr) {
+        if (failure.empty()) {
+            failure = "the engine could not be created";
+        }
         return kSlotNoEngine;
     }
     SoundEngine->CreateListener();
@@ -401,6 +413,10 @@ int StartSoundEngine() {
         }
     }
     return kSlotDone;
+}
+
+const std::string& SoundEngineFailure() {
+    return EngineFailureText();
 }
 
 int StopSoundEngine() {

@@ -1,9 +1,12 @@
 #include "platform/form/SdlDisplay.h"
 
+#include "platform/window/VideoDriver.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
 #include <cstdio>
+#include <string>
 
 namespace platform::form {
 
@@ -14,8 +17,9 @@ SdlDisplay::~SdlDisplay() {
 bool SdlDisplay::Open(const Form& form) {
     // The window's pixels go straight to the X server, with no OpenGL underneath (see below).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "form: no display: %s\n", SDL_GetError());
+    std::string reason;
+    if (!window::StartShownVideo(&reason)) {
+        std::fprintf(stderr, "form: %s\n", reason.c_str());
         return false;
     }
     if (!ttfStarted_ && TTF_Init() == 0) {

@@ -1,11 +1,13 @@
 #include "platform/window/SdlBackend.h"
 
 #include "platform/window/ScanCodes.h"
+#include "platform/window/VideoDriver.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace platform::window {
 namespace {
@@ -60,8 +62,9 @@ bool SdlBackend::StartVideo() {
     }
     // A click that activates the window is also a click in it, as the game expects.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "window: SDL video did not start: %s\n", SDL_GetError());
+    std::string reason;
+    if (!StartShownVideo(&reason)) {
+        std::fprintf(stderr, "window: %s\n", reason.c_str());
         return false;
     }
     // Dropped files are delivered only to windows that accept them (ApplyAcceptDrops).
