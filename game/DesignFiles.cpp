@@ -700,6 +700,7 @@ bool LoadSoundSources(const char* designName) {
         ShowDesignBox(kSourceFileMissingText);
         return false;
     }
+    int withoutData = 0;
     while (in.Next()) {
         SourceRecord record;
         CopyText(record.wav, in.Current());
@@ -707,10 +708,17 @@ bool LoadSoundSources(const char* designName) {
         ReadSourceRecordRest(in, record);
         // A record cut short by the end of the file is as bad as one without data.
         if (in.MissingLines() != missingBefore || !IsSourceRecordUsable(record)) {
-            ShowDesignBox(kSourceWithoutDataText);
+            if (++withoutData <= kShownSourceBoxes) {
+                ShowDesignBox(kSourceWithoutDataText);
+            }
             continue;
         }
         CreateSource(record);
+    }
+    if (withoutData > kShownSourceBoxes) {
+        char text[sizeof kSourcesSkippedText + 16];
+        std::snprintf(text, sizeof text, kSourcesSkippedText, withoutData - kShownSourceBoxes);
+        ShowDesignBox(text);
     }
     return true;
 }
