@@ -5,15 +5,13 @@
 
 #include "platform/system/Shell.h"
 #include "tests/platform/links/TempHome.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <set>
-#include <sys/wait.h>
-#include <thread>
 
 namespace {
 
@@ -32,24 +30,15 @@ std::set<std::string> Under(const fs::path& folder) {
     return found;
 }
 
-// The uninstaller's exit status; -1 when it did not start or ended by a signal, -2 when it was
-// still running after the hang limit (it is then killed).
+// The uninstaller's exit status; -1 when it did not start or was still running after the hang
+// limit (it is then killed), 128 + the signal that ended it.
 int RunRemove(const fs::path& install) {
     const pid_t child = ps::SpawnShell().Start({(install / "Remove").string(), {}, "/"});
     if (child <= 0) {
         return -1;
     }
-    const auto deadline = std::chrono::steady_clock::now() + hostile::kHangLimit;
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -2;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testsupport::WaitOrKill(
+        child, std::chrono::duration_cast<std::chrono::milliseconds>(hostile::kHangLimit));
 }
 
 void Write(const fs::path& file, const std::string& text = "x") {
@@ -147,7 +136,7 @@ TEST_F(RemoveTest, FifosInPlaceOfAnEntryOrTheManifestAreNotWaitedFor) {
 
     Install();
     ASSERT_TRUE(hostile::MakeFifo(install / "Remove.manifest"));
-    EXPECT_EQ(RunRemove(install), 1) << "no manifest was found (-2: the uninstaller waited)";
+    EXPECT_EQ(RunRemove(install), 1) << "no manifest was found (-1: the uninstaller waited)";
     EXPECT_TRUE(fs::exists(install / "umvcore")) << "without a manifest only the links go";
     EXPECT_TRUE(Under(home.desktop).empty());
 }
