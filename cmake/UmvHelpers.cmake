@@ -29,17 +29,23 @@ function(umv_add_test)
         set(T_TIMEOUT 300)
     endif()
     include(GoogleTest)
-    # An empty LABELS value would vanish from the list and shift the pairs after it, so each
-    # property joins only when it has a value.
     set(properties TIMEOUT ${T_TIMEOUT})
-    if(T_LABELS)
-        list(APPEND properties LABELS "${T_LABELS}")
-    endif()
     if(T_SERIAL)
         list(APPEND properties RUN_SERIAL TRUE)
     endif()
     gtest_discover_tests(${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                          PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+    # The discovery's properties are a flat list of names and values, in which a list of several
+    # labels would fall apart into names. So the labels are set by a script that CTest reads
+    # after the discovered tests, on the list of test names that they leave in <name>_TESTS.
+    if(T_LABELS)
+        set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
+        file(WRITE ${labels_script}
+             "if(${T_NAME}_TESTS)\n"
+             "    set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
+             "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+    endif()
 endfunction()
 
 # umv_add_bench(NAME name SOURCES ... LIBS ...): a Google Benchmark program in build/bench.

@@ -12,7 +12,8 @@ void OpenCarVolumeDialog() {
 
 void InitCarVolumeDialog(dialog::DialogHandle d) {
     for (int k = 0; k < kEditedCars; ++k) {
-        dialog::SetTrackbarPos(d, kCarVolume0 + k, ValueToPosition(Cars[k].targetVolume));
+        SetSliderAndLabel(d, kCarVolume0 + k, kCarVolumeText0 + k,
+                          ValueToPosition(Cars[k].targetVolume));
     }
 }
 
@@ -32,6 +33,7 @@ std::intptr_t CarVolumeDialogProc(dialog::DialogHandle d, dialog::DialogMessage 
         const int position = dialog::GetTrackbarPos(d, control);
         dialog::SetDlgItemText(d, kCarVolumeText0 + k, FormatPosition(position));
         Cars[k].targetVolume = PositionToValue(position);
+        DesignKeptOnDisk.carVolumes[k] = false;
         return 1;
     }
     if (control == kCarVolumeOk) {

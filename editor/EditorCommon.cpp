@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,8 +133,25 @@ std::string FormatPosition(int position) {
     return std::to_string(position) + " ";
 }
 
+constexpr double kStepAllowance = 0.001; // trackbar steps
+
 int ValueToPosition(float value) {
-    return static_cast<int>(value * 100.0f);
+    // Cut towards zero as the dialogs always did (0.456 shows 45), but a thousandth of a step
+    // above the cut: a stored position x 0.01 is a float a hair below its step (0.53 x 100 is
+    // 52.99999), and a plain cut would reopen it one step lower each time.
+    const double steps = std::trunc(static_cast<double>(value) * 100.0 +
+                                    (value < 0.0f ? -kStepAllowance : kStepAllowance));
+    // A value read from a file may be anything; the trackbar holds 0 to 100 in any case.
+    if (std::isnan(steps)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(steps, -1000.0, 1000.0));
+}
+
+void SetSliderAndLabel(dialog::DialogHandle dialogHandle, int slider, int label, int position) {
+    dialog::SetTrackbarPos(dialogHandle, slider, position);
+    dialog::SetDlgItemText(dialogHandle, label,
+                           FormatPosition(dialog::GetTrackbarPos(dialogHandle, slider)));
 }
 
 float PositionToValue(int position) {
@@ -158,52 +176,4 @@ void CopyField(char* field, int fieldChars, const char* text) {
         return;
     }
     std::snprintf(field, static_cast<std::size_t>(fieldChars), "%s", text);
-}
-
-void DestroySceneClump(platform::scene::Clump* clump) {
-    if (clump == nullptr) {
-        return;
-    }
-    auto forget = [clump](platform::scene::Clump*& reference) {
-        if (reference == clump) {
-            reference = nullptr;
-        }
-    };
-    forget(PickedClump);
-    if (PickedAtomic != nullptr && PickedAtomic->GetClump() == clump) {
-        PickedAtomic = nullptr;
-        DragMode = kDragNone;
-    }
-    for (SoundSource& source : SoundSources) {
-        forget(source.clump);
-    }
-    for (Car& car : Cars) {
-        if (car.clump == clump) {
-            car.clump = nullptr;
-            car.atomic = nullptr;
-        }
-    }
-    for (ReverbPair& pair : ReverbPairs) {
-        forget(pair.firstClump);
-        forget(pair.secondClump);
-    }
-    for (SectorSettings& sector : Sectors) {
-        forget(sector.clump);
-    }
-    for (PlayerSound& sound : PlayerSounds) {
-        for (PlayerSpeaker& speaker : sound.speakers) {
-            forget(speaker.clump);
-        }
-    }
-    for (BandPlayer& player : BandPlayers) {
-        forget(player.bandSpeaker);
-    }
-    for (BandMarker& marker : BandMarkers) {
-        forget(marker.clump);
-    }
-    forget(CollisionClump);
-    if (platform::scene::World* world = clump->GetWorld()) {
-        world->RemoveClump(clump);
-    }
-    delete clump;
 }

@@ -24,8 +24,9 @@ extern int WavListCount;
 extern int EditedRecordIndex;
 
 // Fills WavList with the regular files of WavFolder whose names end in ".wav" in any case,
-// sorted by name, at most kWavListEntries of them (ruling R16: a listing in code, no command),
-// and adds each entry to every given drop-down list as "<path>  " with its index as item data.
+// sorted by name, at most kWavListEntries of them (listed in code, not by a command, so that no
+// shell ever reads a folder name), and adds each entry to every given drop-down list as
+// "<path>  " with its index as item data.
 // A path too long for an entry is left out.
 void ListWavFiles(platform::dialog::DialogHandle dialog, std::initializer_list<int> lists);
 // The WavList path of the list's selected item, or null when none is selected.
@@ -48,8 +49,12 @@ void ShowEditorMessage(const char* text);
 std::string FormatTenths(float value);
 // "%i " of a trackbar position.
 std::string FormatPosition(int position);
-// A trackbar position for a value 0 to 1: value x 100 cut towards zero.
+// A trackbar position for a value 0 to 1: value x 100 cut towards zero, so that 0.456 shows 45,
+// and a value a slider stored (a position x 0.01) shows that position again.
 int ValueToPosition(float value);
+// Sets the trackbar to the position and the label beside it to "%i " of where it stands, as
+// moving the trackbar does.
+void SetSliderAndLabel(platform::dialog::DialogHandle dialog, int slider, int label, int position);
 // A trackbar position as a value: position x 0.01.
 float PositionToValue(int position);
 // The control's text, at most maxChars characters, as a decimal number in the C locale (text
@@ -60,9 +65,3 @@ void ReadText(platform::dialog::DialogHandle dialog, int control, int maxChars, 
               int fieldChars);
 // Copies a text into a field of fieldChars, cut to fit.
 void CopyField(char* field, int fieldChars, const char* text);
-
-// --- Scene objects ------------------------------------------------------------------------------
-
-// Removes the clump from the walk world and destroys it, first emptying every reference that a
-// record or the pick holds to it, so that no later frame uses it.
-void DestroySceneClump(platform::scene::Clump* clump);

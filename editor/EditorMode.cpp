@@ -2,11 +2,13 @@
 
 #include "editor/CarVolumeDialog.h"
 #include "editor/EditorCommon.h"
+#include "editor/Picking.h"
 #include "editor/PlayerSoundDialog.h"
 #include "editor/ReverbPairDialog.h"
 #include "editor/SaveDialog.h"
 #include "editor/SectorDialog.h"
 #include "editor/SourceDialog.h"
+#include "game/records.h"
 #include "game/win.h"
 #include "platform/dialog/Dialog.h"
 #include "platform/system/Settings.h"
@@ -14,6 +16,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int EditorMode = -1;
 
@@ -84,6 +87,18 @@ bool HandleEditorKey(int keyCode) {
         }
     }
     return false;
+}
+
+void DrawEditorScene() {
+    if (IsEditorMode()) {
+        DrawPickedBounds();
+    }
+}
+
+const char* EditorTitle() {
+    static std::string title;
+    title = IsEditorMode() ? std::string(" Design ") + CurrentDesignName : std::string();
+    return title.c_str();
 }
 
 void ConfirmClearAllSoundSources() {

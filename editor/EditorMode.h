@@ -30,3 +30,9 @@ bool HandleEditorKey(int keyCode);
 
 // Asks whether to clear (dialog 200) and runs ClearAllSoundSources when the answer is Clear.
 void ConfirmClearAllSoundSources();
+
+// The frame's editor hooks (EditorDrawHook, EditorTitleHook of game/GameFrame.h), which act in
+// editor mode only: the picked object's bounds drawn in every frame, and the current design
+// named after the window title's status line.
+void DrawEditorScene();
+const char* EditorTitle();

@@ -1,6 +1,7 @@
 #include "editor/Picking.h"
 
 #include "game/Camera.h"
+#include "game/Footsteps.h"
 #include "game/SceneAssets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
@@ -16,6 +17,7 @@ int DragMode = kDragNone;
 float PickDistance = 0.0f;
 float MouseDelta[2] = {0.0f, 0.0f};
 scene::BBox PickedBounds;
+int FootstepSetsPickable = 0;
 
 namespace {
 
@@ -26,6 +28,21 @@ constexpr float kPushPerPixel = 0.025f;
 // The camera modes: degrees and world units per pixel.
 constexpr float kCameraLookDegreesPerPixel = 0.1f;
 constexpr float kCameraMovePerPixel = 0.01f;
+
+// The footstep sets' speakers stand at the listener's height on their lines, often around the
+// camera; they are tried only where no object of the walk world is hit, so that they never hide
+// one.
+void PickFootstepSet(scene::Intersection* intersection) {
+    for (int set = 0; set < kStepSetCount; ++set) {
+        scene::Clump* speaker = PlayerSounds[set].speakers[0].clump;
+        if (speaker == nullptr || speaker->GetWorld() != nullptr) {
+            continue;
+        }
+        for (const auto& atomic : speaker->GetAtomics()) {
+            PickNearestAtomic(intersection, nullptr, atomic.get(), 0.0f, &PickDistance);
+        }
+    }
+}
 
 void PickAt(const MouseEventData& mouse) {
     if (MainCamera == nullptr) {
@@ -40,6 +57,9 @@ void PickAt(const MouseEventData& mouse) {
     if (WalkWorld != nullptr) {
         scene::WorldForAllAtomicIntersections(WalkWorld, &intersection, PickNearestAtomic,
                                               &PickDistance);
+    }
+    if (PickedAtomic == nullptr && FootstepSetsPickable != 0) {
+        PickFootstepSet(&intersection);
     }
     if (PickedAtomic == nullptr) {
         return;

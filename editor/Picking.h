@@ -1,6 +1,7 @@
 #pragma once
 // Picking and dragging: the part of the editor that the game itself runs. A left press picks
-// the nearest clump of the walk world under the pointer; while the button is held the frame step
+// the nearest clump of the walk world under the pointer (in editor mode, else a footstep set's
+// speaker); while the button is held the frame step
 // drags it in the view plane, rotates it (shift) or pushes it along the view (control); the
 // right button switches the picked object's sound (slot 0) on and off. The picked clump is the
 // object that the sound-source, reverb-pair and player-sound dialogs edit.
@@ -35,6 +36,11 @@ extern float PickDistance;
 extern float MouseDelta[2];
 // The picked atomic's vertex box in its own coordinates (sup the maximum, inf the minimum).
 extern platform::scene::BBox PickedBounds;
+// Non-zero (the program sets it in editor mode): a left press that hits no clump of the walk
+// world picks the footstep set whose speaker (the first speaker place of player sounds 0 to 3)
+// the pick line meets, the nearest first. The speakers stay out of every world: they are not
+// drawn, and nothing collides with them.
+extern int FootstepSetsPickable;
 
 // --- Entry points -------------------------------------------------------------------------------
 

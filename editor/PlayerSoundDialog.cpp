@@ -4,9 +4,12 @@
 #include "editor/Picking.h"
 #include "editor/SourceDialog.h"
 #include "game/DesignFiles.h"
+#include "game/Footsteps.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
 #include "resources/EditorDialogs.h"
+
+#include <cstring>
 
 namespace dialog = platform::dialog;
 
@@ -51,12 +54,51 @@ template <std::size_t N> int IndexOf(const int (&controls)[N], int control) {
     return -1;
 }
 
-void BuildStepSet(dialog::DialogHandle d, PlayerSound& set) {
+// Whether a step voice ("1", "2", ...) is the left foot's: the odd ones are.
+bool IsLeftFootVoice(const char* voice) {
+    return voice[0] != '\0' && (voice[std::strlen(voice) - 1] - '0') % 2 == 1;
+}
+
+// Builds a step buffer of the set anew from its four WAVs, with the voices that its steps play.
+void BuildStepBuffer(platform::scene::Clump* speaker, const StepBuffer& buffer,
+                     const PlayerSound& set) {
+    CreateSlotPairBuffer(speaker, buffer.slot);
+    for (const StepVoice& voice : buffer.voices) {
+        const bool left = IsLeftFootVoice(voice.name);
+        AddSlotWavePair(speaker, buffer.slot, left ? set.leftMonoWav : set.rightMonoWav,
+                        left ? set.leftStereoWav : set.rightStereoWav, voice.name);
+        SetSlotPairVolumes(speaker, buffer.slot,
+                           left ? set.stepVolumeLeft2D : set.stepVolumeRight2D,
+                           left ? set.stepVolumeLeft3D : set.stepVolumeRight3D, voice.name);
+        SetSlotPairDistance(speaker, buffer.slot, voice.name, set.minDistance, set.maxDistance,
+                            set.rollOff);
+        SetSlotPairDiffuseRatio(speaker, buffer.slot, kStepDiffuseRatio, voice.name);
+    }
+}
+
+void BuildStepSet(dialog::DialogHandle d, int record, PlayerSound& set) {
     set.minDistance = ReadDecimal(d, kStepMinDistance, kNumberChars);
     set.maxDistance = ReadDecimal(d, kStepMaxDistance, kNumberChars);
     set.rollOff = ReadDecimal(d, kStepRollOff, kNumberChars);
     ReadText(d, kStepSetName, kSetNameChars, set.name, sizeof set.name);
     platform::scene::Clump* speaker = set.speakers[0].clump;
+    // A footstep set's buffers are built with the voices its steps play, so that they go on
+    // sounding; a buffer of another floor on the same speaker (the gravel beside the stairs)
+    // keeps its own sound.
+    const StepBuffer* first = nullptr;
+    for (const StepBuffer& buffer : StepBuffers()) {
+        if (buffer.record != record) {
+            continue;
+        }
+        first = first != nullptr ? first : &buffer;
+        if (buffer.voices.front().dryEntry == first->voices.front().dryEntry) {
+            BuildStepBuffer(speaker, buffer, set);
+        }
+    }
+    if (first != nullptr) {
+        return;
+    }
+    // A set no step plays: its left step in slot 0 and its right step in slot 1.
     CreateSlotPairBuffer(speaker, 0);
     CreateSlotPairBuffer(speaker, 1);
     AddSlotWavePair(speaker, 0, set.leftMonoWav, set.leftStereoWav, "0");
@@ -139,6 +181,7 @@ std::intptr_t PlayerSoundDialogProc(dialog::DialogHandle d, dialog::DialogMessag
         if (const char* path = SelectedWavPath(d, control)) {
             CopyField(set.*list.path, sizeof(set.*list.path), path);
             set.spare[list.flag] = 1;
+            DesignKeptOnDisk.playerSounds[EditedRecordIndex] = false;
         }
         return 1;
     }
@@ -147,6 +190,7 @@ std::intptr_t PlayerSoundDialogProc(dialog::DialogHandle d, dialog::DialogMessag
     }
     if (const int slider = IndexOf(kStepSliders, control); slider >= 0) {
         set.*kStepVolumes[slider] = PositionToValue(dialog::GetTrackbarPos(d, control));
+        DesignKeptOnDisk.playerSounds[EditedRecordIndex] = false;
         return 1;
     }
     if (control != kStepOk) {
@@ -160,7 +204,8 @@ std::intptr_t PlayerSoundDialogProc(dialog::DialogHandle d, dialog::DialogMessag
         dialog::EndDialog(d, 0);
         return 1;
     }
-    BuildStepSet(d, set);
+    BuildStepSet(d, EditedRecordIndex, set);
+    DesignKeptOnDisk.playerSounds[EditedRecordIndex] = false;
     dialog::EndDialog(d, 0);
     return 1;
 }
@@ -171,8 +216,8 @@ void OpenStepVolumeDialog() {
 
 void InitStepVolumeDialog(dialog::DialogHandle d) {
     for (int i = 0; i < 4; ++i) {
-        dialog::SetTrackbarPos(d, kVolumeSliders[i],
-                               ValueToPosition(PlayerSounds[0].*kStepVolumes[i]));
+        SetSliderAndLabel(d, kVolumeSliders[i], kVolumeTexts[i],
+                          ValueToPosition(PlayerSounds[0].*kStepVolumes[i]));
     }
 }
 
@@ -190,6 +235,7 @@ std::intptr_t StepVolumeDialogProc(dialog::DialogHandle d, dialog::DialogMessage
     if (const int slider = IndexOf(kVolumeSliders, control); slider >= 0) {
         const int position = dialog::GetTrackbarPos(d, control);
         PlayerSounds[0].*kStepVolumes[slider] = PositionToValue(position);
+        DesignKeptOnDisk.stepVolumes = false;
         dialog::SetDlgItemText(d, kVolumeTexts[slider], FormatPosition(position));
         return 1;
     }

@@ -3,6 +3,7 @@
 #include "editor/EditorCommon.h"
 #include "editor/Picking.h"
 #include "game/DesignFiles.h"
+#include "game/SceneAssets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
 #include "resources/EditorDialogs.h"
@@ -53,6 +54,34 @@ constexpr PairVoice kPairVoices[] = {
      &ReverbPair::voice2Max3D, &ReverbPair::voice2DiffuseRatio},
 };
 
+// Each trackbar and the label that shows its position.
+constexpr struct {
+    int slider;
+    int label;
+} kPairSliderLabels[] = {
+    {kPairMax2D1, kPairMax2D1Text},     {kPairMax3D1, kPairMax3D1Text},
+    {kPairMax2D2, kPairMax2D2Text},     {kPairMax3D2, kPairMax3D2Text},
+    {kPairDiffuse1, kPairDiffuse1Text}, {kPairDiffuse2, kPairDiffuse2Text},
+};
+
+int LabelOf(int slider) {
+    for (const auto& entry : kPairSliderLabels) {
+        if (entry.slider == slider) {
+            return entry.label;
+        }
+    }
+    return 0;
+}
+
+void SetPairSlider(dialog::DialogHandle d, int slider, int position) {
+    SetSliderAndLabel(d, slider, LabelOf(slider), position);
+}
+
+// The label follows a trackbar the user moved.
+void ShowPosition(dialog::DialogHandle d, int slider) {
+    dialog::SetDlgItemText(d, LabelOf(slider), FormatPosition(dialog::GetTrackbarPos(d, slider)));
+}
+
 void ShowSetUpPair(dialog::DialogHandle d, const ReverbPair& pair) {
     const struct {
         int control;
@@ -63,7 +92,7 @@ void ShowSetUpPair(dialog::DialogHandle d, const ReverbPair& pair) {
         {kPairDiffuse1, pair.voice1DiffuseRatio}, {kPairDiffuse2, pair.voice2DiffuseRatio},
     };
     for (const auto& slider : sliders) {
-        dialog::SetTrackbarPos(d, slider.control, ValueToPosition(slider.value));
+        SetPairSlider(d, slider.control, ValueToPosition(slider.value));
     }
     char name[sizeof pair.name + 8];
     std::snprintf(name, sizeof name, "%s %s", pair.name, " ");
@@ -85,10 +114,10 @@ void ShowSetUpPair(dialog::DialogHandle d, const ReverbPair& pair) {
 
 void ShowNewPair(dialog::DialogHandle d) {
     for (int control : {kPairMax2D1, kPairMax3D1, kPairMax2D2, kPairMax3D2}) {
-        dialog::SetTrackbarPos(d, control, 75);
+        SetPairSlider(d, control, 75);
     }
-    dialog::SetTrackbarPos(d, kPairDiffuse1, 100);
-    dialog::SetTrackbarPos(d, kPairDiffuse2, 100);
+    SetPairSlider(d, kPairDiffuse1, 100);
+    SetPairSlider(d, kPairDiffuse2, 100);
     char name[64];
     std::snprintf(name, sizeof name, "%s %i %s", "Unknown", EditedRecordIndex, " ");
     dialog::SetDlgItemText(d, kPairName, name);
@@ -107,24 +136,6 @@ void ShowNewPair(dialog::DialogHandle d) {
 
 float Slider(dialog::DialogHandle d, int control) {
     return PositionToValue(dialog::GetTrackbarPos(d, control));
-}
-
-// Each trackbar's label shows its position.
-void ShowPosition(dialog::DialogHandle d, int slider) {
-    constexpr struct {
-        int slider;
-        int label;
-    } kLabels[] = {
-        {kPairMax2D1, kPairMax2D1Text},     {kPairMax3D1, kPairMax3D1Text},
-        {kPairMax2D2, kPairMax2D2Text},     {kPairMax3D2, kPairMax3D2Text},
-        {kPairDiffuse1, kPairDiffuse1Text}, {kPairDiffuse2, kPairDiffuse2Text},
-    };
-    for (const auto& entry : kLabels) {
-        if (entry.slider == slider) {
-            dialog::SetDlgItemText(d, entry.label,
-                                   FormatPosition(dialog::GetTrackbarPos(d, slider)));
-        }
-    }
 }
 
 void BuildPairVoices(platform::scene::Clump* first, const ReverbPair& pair) {

@@ -3,7 +3,10 @@
 #include "editor/EditorCommon.h"
 #include "game/DesignFiles.h"
 #include "game/records.h"
+#include "game/skeleton.h"
 #include "resources/EditorDialogs.h"
+
+#include <string>
 
 namespace dialog = platform::dialog;
 
@@ -54,7 +57,13 @@ std::intptr_t SaveDialogProc(dialog::DialogHandle d, dialog::DialogMessage messa
 void LoadDefaultSoundDesign() {
     SetDefaultFolders();
     dialog::ShowWaitCursor(true);
-    LoadSoundDesign(kDefaultDesignName);
+    // The design last saved or loaded in this run, which the reader may rename no further.
+    char design[kDesignNameChars];
+    CopyField(design, kDesignNameChars, CurrentDesignName);
+    // The reload holds the game for a while; the title says what it reads meanwhile.
+    const std::string title = std::string("Loading the design ") + design + " ...";
+    SetAppWindowTitle(title.c_str());
+    LoadSoundDesign(design);
     dialog::ShowWaitCursor(false);
     GameState[kGamePlayStarted] = 1;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Saving and reloading a whole sound design: the Save dialog (resource 108) asks for a design
-// name and writes the six design files of that name; the reload reads the design "ambe_2.umv"
-// back into the running scene.
+// name and writes the six design files of that name; the reload reads the current design (the
+// one last saved or loaded in this run) back into the running scene.
 //
 // Thread safety: the game core's window thread only.
 
@@ -13,8 +13,6 @@ enum SaveDialogControls : int {
     kSaveCancel = 1028,
 };
 
-inline constexpr char kDefaultDesignName[] = "ambe_2.umv";
-
 // Sets WavFolder to "UMV\Wave\" and WetWavFolder to "UMV\Wave\wet\" and runs dialog 108.
 void OpenSaveDialog();
 std::intptr_t SaveDialogProc(platform::dialog::DialogHandle dialog,
@@ -23,6 +21,7 @@ std::intptr_t SaveDialogProc(platform::dialog::DialogHandle dialog,
 // Does nothing.
 void InitSaveDialog(platform::dialog::DialogHandle dialog);
 
-// Reads the design "ambe_2.umv" (reverb pairs, sectors, pickups, sound sources) into the live
-// tables under the wait cursor, then lets the game update run from the next frame.
+// Reads the current design (CurrentDesignName: the one last saved or loaded in this run,
+// "ambe_2.umv" until then; reverb pairs, sectors, pickups, sound sources) into the live tables
+// under the wait cursor, then lets the game update run from the next frame.
 void LoadDefaultSoundDesign();

@@ -120,7 +120,8 @@ void FillSectorDialog(dialog::DialogHandle d) {
     char name[sizeof sector->name + 8];
     std::snprintf(name, sizeof name, "%s %s", sector->name, " ");
     dialog::SetDlgItemText(d, kSectorName, name);
-    dialog::SetTrackbarPos(d, kSectorVolume, ValueToPosition(sector->targetVolume[0]));
+    SetSliderAndLabel(d, kSectorVolume, kSectorVolumeText,
+                      ValueToPosition(sector->targetVolume[0]));
     ShowChannel(d, *sector, 0);
     for (int i = 0; i < kSectorShownSourceBans; ++i) {
         dialog::CheckDlgButton(d, kSectorSourceBan0 + i, sector->sourceBans[i] != 0);
@@ -147,7 +148,8 @@ std::intptr_t SectorDialogProc(dialog::DialogHandle d, dialog::DialogMessage mes
             dialog::CheckDlgButton(d, control, true);
             ShowChannel(d, *sector, c);
             SelectChannelWav(d, *sector, c);
-            dialog::SetTrackbarPos(d, kSectorVolume, ValueToPosition(sector->targetVolume[c]));
+            SetSliderAndLabel(d, kSectorVolume, kSectorVolumeText,
+                              ValueToPosition(sector->targetVolume[c]));
         }
         return 1;
     }
@@ -179,8 +181,11 @@ std::intptr_t SectorDialogProc(dialog::DialogHandle d, dialog::DialogMessage mes
         }
         return 1;
     case kSectorOk:
-        if (clicked && sector != nullptr) {
-            StoreFades(d, *sector);
+        // Outside every sector there is nothing to store, and OK only closes.
+        if (clicked) {
+            if (sector != nullptr) {
+                StoreFades(d, *sector);
+            }
             dialog::EndDialog(d, 0);
         }
         return 1;

@@ -5,6 +5,7 @@
 #include "game/Camera.h"
 #include "game/ClumpName.h"
 #include "game/DesignFiles.h"
+#include "game/SceneAssets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
 #include "resources/EditorDialogs.h"
@@ -65,7 +66,7 @@ void ChooseWav(dialog::DialogHandle d, SoundSource& source) {
     source.fadeOutTime = kChosenFadeSeconds;
     source.targetVolume = kChosenVolume;
     dialog::CheckDlgButton(d, kSourceLoop, true);
-    dialog::SetTrackbarPos(d, kSourceVolume, 100);
+    SetSliderAndLabel(d, kSourceVolume, kSourceVolumeText, 100);
     ShowActive(d, source);
     ReadSourceDistance(EditedRecordIndex, 0);
     ShowDistances(d, source);
@@ -101,7 +102,7 @@ void InitSourceDialog(dialog::DialogHandle d) {
     }
     dialog::SetDlgFocus(d, kSourceWavList);
     if (clumpName == nullptr) {
-        dialog::SetTrackbarPos(d, kSourceVolume, 0);
+        SetSliderAndLabel(d, kSourceVolume, kSourceVolumeText, 0);
         for (int control : {kSourceMinDistance, kSourceMaxDistance, kSourceRollOff,
                             kSourceActiveDistance, kSourceFadeIn, kSourceFadeOut}) {
             dialog::SetDlgItemText(d, control, "0.0 ");
@@ -112,7 +113,7 @@ void InitSourceDialog(dialog::DialogHandle d) {
     }
     dialog::SetDlgItemText(d, kSourcePickupDistance, FormatTenths(source.pickupDistance));
     dialog::CheckDlgButton(d, kSourcePickup, source.pickupFlag != 0);
-    dialog::SetTrackbarPos(d, kSourceVolume, ValueToPosition(source.targetVolume));
+    SetSliderAndLabel(d, kSourceVolume, kSourceVolumeText, ValueToPosition(source.targetVolume));
     dialog::CheckDlgButton(d, kSourceLoop, IsSlotLooping(source.clump, 0));
     ShowActive(d, source);
     ReadSourceDistance(EditedRecordIndex, 0);
@@ -200,8 +201,6 @@ void ClearAllSoundSources() {
 
 platform::scene::Clump* RemoveSoundSourceClump(platform::scene::Clump* clump, void* data) {
     (void)data;
-    StopSlotSound(clump, 0);
-    DiscardSlotSound(clump, 0);
     DestroySceneClump(clump);
     return clump;
 }

@@ -40,8 +40,8 @@ std::intptr_t SourceDialogProc(platform::dialog::DialogHandle dialog,
                                std::intptr_t lParam);
 void InitSourceDialog(platform::dialog::DialogHandle dialog);
 
-// Clears the pick and removes and destroys every clump of the walk world, slot 0 stopped and
-// discarded first; the records that used one are emptied of it.
+// Clears the pick and takes every clump of the walk world out of the scene (DestroySceneClump:
+// its sounds stopped and released, the records that used it emptied of it).
 void ClearAllSoundSources();
 // The per-clump step of ClearAllSoundSources; answers the clump.
 platform::scene::Clump* RemoveSoundSourceClump(platform::scene::Clump* clump, void* data);

@@ -1,5 +1,6 @@
 #include "game/Camera.h"
 
+#include "editor/Picking.h"
 #include "game/Player.h"
 #include "game/records.h"
 #include "game/skeleton.h"
@@ -249,6 +250,8 @@ void MouseLook(AppEvent /*event*/, const MouseEventData* mouse) {
     if (mouse == nullptr) {
         return;
     }
+    MouseDelta[0] = mouse->deltaX;
+    MouseDelta[1] = mouse->deltaY;
     TurnOnce(Player, -1.5f * mouse->deltaX);
     TiltOnce(Player, -1.5f * mouse->deltaY);
     SetAppMousePosition(static_cast<float>(App.windowWidth) * 0.5f,

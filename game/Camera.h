@@ -38,8 +38,8 @@ platform::scene::Vector3* ClampToWorldBounds(platform::scene::Matrix* matrix);
 extern float WorldBox[6];
 extern int WorldBoxPending;
 
-// Mouse look: turns and tilts the player by -1.5 x the mouse deltas and puts the pointer back
-// at the window's centre.
+// Mouse look: keeps the mouse deltas in MouseDelta (editor/Picking.h), turns and tilts the
+// player by -1.5 x them and puts the pointer back at the window's centre.
 void MouseLook(AppEvent event, const MouseEventData* mouse);
 
 // --- Own-axis moves -----------------------------------------------------------------------------

@@ -21,7 +21,8 @@ char** NameSlot(const ps::Clump* clump) {
 } // namespace
 
 int RegisterClumpNamePlugin() {
-    // The extension holds a pointer, so its size is the pointer's real size (ruling R3).
+    // The extension holds a pointer, so its size is the pointer's real size: the 4 bytes of a
+    // 32-bit pointer would leave half of it outside the extension.
     ClumpNameOffset = ps::RegisterClumpPlugin(static_cast<int>(sizeof(char*)), kClumpNamePluginId,
                                               ClumpNameConstructor, ClumpNameDestructor);
     if (ClumpNameOffset > 0) {

@@ -8,24 +8,33 @@
 #include "platform/scene/Frame.h"
 #include "platform/scene/World.h"
 #include "platform/system/Clock.h"
+#include "platform/system/FileSet.h"
+#include "platform/system/InputFile.h"
 #include "platform/system/Paths.h"
 #include "platform/window/Window.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 namespace ps = platform::scene;
 
 char DesignName[kDesignNameChars];
 char WavFolder[kWavFolderChars];
 char WetWavFolder[kWetWavFolderChars];
+
+static_assert(kCurrentDesignNameChars == kDesignNameChars,
+              "the current design holds any name the Save dialog gives");
 
 namespace {
 
@@ -134,35 +143,10 @@ public:
             Float(v->z, decimals);
         }
     }
-    bool Failed() const { return std::ferror(file_) != 0; }
-
-private:
+    // A line as it stands (it holds no line break).
     void Line(std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), file_);
         std::fputc('\n', file_);
-    }
-
-    std::FILE* file_;
-};
-
-// A file opened for writing, closed at the end of its scope.
-class WrittenFile {
-public:
-    explicit WrittenFile(const std::string& path) : file_(platform::system::OpenFile(path, "w")) {}
-    ~WrittenFile() { Close(); }
-    WrittenFile(const WrittenFile&) = delete;
-    WrittenFile& operator=(const WrittenFile&) = delete;
-
-    std::FILE* Get() const { return file_; }
-    // True when everything was written and the file closed cleanly.
-    bool Close() {
-        if (file_ == nullptr) {
-            return false;
-        }
-        const bool clean = std::ferror(file_) == 0;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        return clean && closed;
     }
 
 private:
@@ -227,21 +211,51 @@ void WriteReverbPairs(LineWriter& out) {
     }
 }
 
-void WritePlayerSounds(LineWriter& out) {
-    for (const PlayerSound& sound : PlayerSounds) {
-        for (float value :
-             {sound.minDistance, sound.maxDistance, sound.rollOff, sound.stepVolumeLeft2D,
-              sound.stepVolumeLeft3D, sound.stepVolumeRight2D, sound.stepVolumeRight3D}) {
-            out.Float(value);
+// A player-sound record: 16 lines, its four step volumes on lines 4 to 7.
+constexpr std::size_t kPlayerSoundLines = 16;
+constexpr std::size_t kStepVolumeLine = 3;
+
+void WriteStepVolumes(LineWriter& out, const PlayerSound& sound) {
+    for (float value : {sound.stepVolumeLeft2D, sound.stepVolumeLeft3D, sound.stepVolumeRight2D,
+                        sound.stepVolumeRight3D}) {
+        out.Float(value);
+    }
+}
+
+void WritePlayerSound(LineWriter& out, const PlayerSound& sound) {
+    for (float value : {sound.minDistance, sound.maxDistance, sound.rollOff}) {
+        out.Float(value);
+    }
+    WriteStepVolumes(out, sound);
+    for (const char* wav :
+         {sound.leftMonoWav, sound.leftStereoWav, sound.rightMonoWav, sound.rightStereoWav}) {
+        out.Text(wav);
+    }
+    for (int spare : sound.spare) {
+        out.Int(spare);
+    }
+    out.Text(sound.name);
+}
+
+// The footstep sets from the tables, but each set the tables do not hold as the lines of the
+// file on disk have it (when the file has the whole record); the step volumes of set 0 come
+// from the tables once the designer has changed them.
+void WritePlayerSounds(LineWriter& out, const std::vector<std::string>& onDisk) {
+    for (int index = 0; index < kPlayerSoundCount; ++index) {
+        const std::size_t first = static_cast<std::size_t>(index) * kPlayerSoundLines;
+        if (!DesignKeptOnDisk.playerSounds[index] || onDisk.size() < first + kPlayerSoundLines) {
+            WritePlayerSound(out, PlayerSounds[index]);
+            continue;
         }
-        for (const char* wav :
-             {sound.leftMonoWav, sound.leftStereoWav, sound.rightMonoWav, sound.rightStereoWav}) {
-            out.Text(wav);
+        const bool newVolumes = index == 0 && !DesignKeptOnDisk.stepVolumes;
+        for (std::size_t line = 0; line < kPlayerSoundLines; ++line) {
+            if (newVolumes && line == kStepVolumeLine) {
+                WriteStepVolumes(out, PlayerSounds[0]);
+            }
+            if (!newVolumes || line < kStepVolumeLine || line >= kStepVolumeLine + 4) {
+                out.Line(onDisk[first + line]);
+            }
         }
-        for (int spare : sound.spare) {
-            out.Int(spare);
-        }
-        out.Text(sound.name);
     }
 }
 
@@ -284,21 +298,16 @@ void WriteSectors(LineWriter& out) {
     }
 }
 
-void WriteGameValues(LineWriter& out) {
-    for (int car = 0; car < 3; ++car) {
-        out.Float(Cars[car].targetVolume);
+// The target volumes of the cars, each one the tables do not hold as the file on disk has it.
+void WriteGameValues(LineWriter& out, const std::vector<std::string>& onDisk) {
+    for (int car = 0; car < kGameValueCars; ++car) {
+        const auto line = static_cast<std::size_t>(car);
+        if (DesignKeptOnDisk.carVolumes[car] && line < onDisk.size()) {
+            out.Line(onDisk[line]);
+        } else {
+            out.Float(Cars[car].targetVolume);
+        }
     }
-}
-
-// Writes one of files 2 to 6; false when it could not be written whole.
-bool WriteDesignFile(DesignFile file, void (*write)(LineWriter&)) {
-    WrittenFile written(DesignFilePath(file, DesignName));
-    if (written.Get() == nullptr) {
-        return false;
-    }
-    LineWriter out(written.Get());
-    write(out);
-    return written.Close();
 }
 
 void ShowDesignBox(const char* text) {
@@ -370,8 +379,136 @@ private:
     int missingLines_ = 0;
 };
 
+// --- What a save keeps of the design on disk, and the save itself -------------------------------
+
+// The whole of a regular file of at most kMaxDesignFileBytes, read without waiting on a device or
+// a pipe; false when there is no such file or it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+    return platform::system::ReadInputFile(path, kMaxDesignFileBytes, bytes);
+}
+
+// The current design's file of the kind, as it stands on disk.
+std::string CurrentFilePath(DesignFile file) {
+    return platform::system::ResolveFileName(DesignFilePath(file, CurrentDesignName));
+}
+
+// The lines of the current design's file of the kind; none when it has no such file.
+std::vector<std::string> LinesOnDisk(DesignFile file) {
+    std::vector<std::string> lines;
+    LineReader in(CurrentFilePath(file));
+    while (in.IsOpen()) {
+        const bool more = in.Next();
+        if (more || in.Current()[0] != '\0') {
+            lines.emplace_back(in.Current());
+        }
+        if (!more) {
+            break;
+        }
+    }
+    return lines;
+}
+
+// Writes the file's records from the tables, or, when the tables do not hold them and the
+// current design has the file, copies that file as it stands.
+template <typename Write>
+void WriteOrKeep(bool keptOnDisk, DesignFile file, std::FILE* stream, Write write) {
+    std::string bytes;
+    if (keptOnDisk && ReadWholeFile(CurrentFilePath(file), &bytes)) {
+        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+        return;
+    }
+    write();
+}
+
+bool AllKept(const bool* flags, int count) {
+    return std::all_of(flags, flags + count, [](bool kept) { return kept; });
+}
+
+void WriteContents(DesignFile file, std::FILE* stream) {
+    LineWriter out(stream);
+    const DesignOnDisk& kept = DesignKeptOnDisk;
+    switch (file) {
+    case DesignFile::SoundSources:
+        return WriteOrKeep(kept.sources, file, stream, [stream] {
+            if (WalkWorld != nullptr) {
+                WalkWorld->ForAllClumps(WriteSourceEntry, stream);
+            }
+        });
+    case DesignFile::ReverbPairs:
+        return WriteOrKeep(kept.reverbPairs, file, stream, [&out] { WriteReverbPairs(out); });
+    case DesignFile::PlayerSounds:
+        // Partly kept: the sets not held are taken line by line from the file.
+        return WriteOrKeep(AllKept(kept.playerSounds, kPlayerSoundCount) && kept.stepVolumes, file,
+                           stream, [&out, file] { WritePlayerSounds(out, LinesOnDisk(file)); });
+    case DesignFile::Pickups:
+        return WriteOrKeep(kept.pickups, file, stream, [&out] { WritePickups(out); });
+    case DesignFile::Sectors:
+        return WriteOrKeep(kept.sectors, file, stream, [&out] { WriteSectors(out); });
+    case DesignFile::GameValues:
+        return WriteOrKeep(AllKept(kept.carVolumes, kGameValueCars), file, stream,
+                           [&out, file] { WriteGameValues(out, LinesOnDisk(file)); });
+    }
+}
+
+constexpr DesignFile kDesignFiles[] = {DesignFile::SoundSources, DesignFile::ReverbPairs,
+                                       DesignFile::PlayerSounds, DesignFile::Pickups,
+                                       DesignFile::Sectors,      DesignFile::GameValues};
+
+// The six files of the design as they are opened, in the order they are written.
+std::vector<std::string> DesignFilePaths(const char* designName) {
+    std::vector<std::string> paths;
+    for (DesignFile file : kDesignFiles) {
+        paths.push_back(platform::system::ResolveFileName(DesignFilePath(file, designName)));
+    }
+    return paths;
+}
+
+// The file beside the sound-source file that says a save of the design has all six files written.
+std::string SaveMarkerPath(const char* designName) {
+    return platform::system::ResolveFileName(DesignFilePath(DesignFile::SoundSources, designName)) +
+           "..saved";
+}
+
+// Completes a save of the design that was cut off after all its files were written, or removes
+// what one cut off earlier left.
+void FinishInterruptedSave(const char* designName) {
+    platform::system::FinishFileSet(DesignFilePaths(designName), SaveMarkerPath(designName));
+}
+
+void ShowSaveFailure(const platform::system::FileSetFailure& failure) {
+    char text[2 * kLineChars + 256];
+    std::snprintf(text, sizeof text, kDesignNotSavedText, failure.path.c_str(),
+                  std::strerror(failure.error));
+    ShowDesignBox(text);
+}
+
+// Ignores a signal while it lives. A write beyond the file-size limit then fails with its error,
+// which the save reports, instead of ending the program with the design unsaved.
+class IgnoredSignal {
+public:
+    explicit IgnoredSignal(int signal) : signal_(signal) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        restore_ = ::sigaction(signal_, &ignore, &previous_) == 0;
+    }
+    ~IgnoredSignal() {
+        if (restore_) {
+            ::sigaction(signal_, &previous_, nullptr);
+        }
+    }
+    IgnoredSignal(const IgnoredSignal&) = delete;
+    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+
+private:
+    int signal_;
+    struct sigaction previous_ {};
+    bool restore_ = false;
+};
+
 // A speaker for a design object: the speaker model placed by its matrix, in WalkWorld so that the
-// editor can pick it and Save writes it back (ruling R15). Null when the model cannot be loaded.
+// editor can pick it and Save writes it back (kept out of it, loading and saving a design would
+// empty the design). Null when the model cannot be loaded.
 ps::Clump* LoadSpeaker(const ps::Matrix& matrix) {
     ps::Clump* clump = LoadClump(kSpeakerModelPath, true);
     if (clump == nullptr) {
@@ -383,18 +520,6 @@ ps::Clump* LoadSpeaker(const ps::Matrix& matrix) {
         WalkWorld->AddClump(clump);
     }
     return clump;
-}
-
-// Takes a speaker of an earlier record of the same file out of the scene.
-void DestroySpeaker(ps::Clump*& clump) {
-    if (clump == nullptr) {
-        return;
-    }
-    if (clump->GetWorld() != nullptr) {
-        clump->GetWorld()->RemoveClump(clump);
-    }
-    delete clump;
-    clump = nullptr;
 }
 
 // One record of the sound-source file as read.
@@ -438,7 +563,7 @@ void CreateSource(const SourceRecord& record) {
     SoundSource& source = SoundSources[record.index];
     SourceFileSpare = record.spare;
     // A second record for the same index replaces the first one's speaker.
-    DestroySpeaker(source.clump);
+    DestroySceneClump(source.clump);
     source.clump = LoadSpeaker(record.matrix);
     if (source.clump == nullptr) {
         return;
@@ -493,7 +618,8 @@ void ReadSectorRecord(LineReader& in, SectorSettings& sector) {
     CopyText(sector.name, line);
     for (char* wav : sector.channelWav) {
         in.TextInto(wav, sizeof sector.channelWav[0]);
-        // A name outside the data folder is refused: the channel then has none (ruling R21).
+        // A name outside the data folder is refused, so that a design cannot steer the game to
+        // other files: the channel then has none.
         if (wav[0] != '\0' && !IsDataFolderWavName(wav)) {
             wav[0] = '\0';
         }
@@ -536,8 +662,8 @@ void ReadPairRecord(LineReader& in, PairRecord& record) {
 }
 
 // Adds one voice of a pair; a name outside the data folder is refused with the box that names
-// a WAV file that could not be added (ruling R21). A voice without a dry WAV has no sound, and
-// an empty wet name means no wet half.
+// a WAV file that could not be added. A voice without a dry WAV has no sound, and an empty wet
+// name means no wet half.
 void AddPairVoice(ps::Clump* clump, const char* dry, const char* wet, const char* voice) {
     if (dry[0] == '\0') {
         return;
@@ -562,6 +688,11 @@ void CreatePair(ReverbPair& pair, const PairRecord& record) {
     }
     ps::Clump* speaker = pair.firstClump;
     CreateSlotPairBuffer(speaker, 0);
+    // A pair built here counts as built whatever the file says, so that the pair dialog's Cancel
+    // keeps it (it deletes only pairs whose sound was never made).
+    if (SlotHasSound(speaker, 0)) {
+        pair.bufferCreated = 1;
+    }
     AddPairVoice(speaker, pair.voice1DryWav, pair.voice1WetWav, "1");
     AddPairVoice(speaker, pair.voice2DryWav, pair.voice2WetWav, "2");
     // Both voices take voice "1"'s levels, as the file has always been read.
@@ -669,37 +800,51 @@ int SaveSoundDesign() {
     if (!CheckDesignName(DesignName)) {
         return 0;
     }
-    WrittenFile sources(DesignFilePath(DesignFile::SoundSources, DesignName));
-    if (sources.Get() == nullptr) {
+    if (DesignName[0] == '\0') {
         ShowDesignBox(kNoFileNameText);
         return 0;
     }
-    if (WalkWorld != nullptr) {
-        WalkWorld->ForAllClumps(WriteSourceEntry, sources.Get());
+    FinishInterruptedSave(CurrentDesignName);
+    FinishInterruptedSave(DesignName);
+    const IgnoredSignal fileSizeLimit(SIGXFSZ);
+    platform::system::FileSetWriter set(DesignFilePaths(DesignName), SaveMarkerPath(DesignName));
+    for (std::size_t index = 0; index < std::size(kDesignFiles); ++index) {
+        std::FILE* stream = set.Open(index);
+        if (stream != nullptr) {
+            WriteContents(kDesignFiles[index], stream);
+        }
+        if (stream == nullptr || !set.Close(index)) {
+            ShowSaveFailure(set.Failure());
+            return 0;
+        }
     }
-    bool written = sources.Close();
-    written = WriteDesignFile(DesignFile::ReverbPairs, WriteReverbPairs) && written;
-    written = WriteDesignFile(DesignFile::PlayerSounds, WritePlayerSounds) && written;
-    written = WriteDesignFile(DesignFile::Pickups, WritePickups) && written;
-    written = WriteDesignFile(DesignFile::Sectors, WriteSectors) && written;
-    written = WriteDesignFile(DesignFile::GameValues, WriteGameValues) && written;
-    return written ? 1 : 0;
+    if (!set.Commit()) {
+        ShowSaveFailure(set.Failure());
+        return 0;
+    }
+    CopyText(CurrentDesignName, DesignName);
+    return 1;
 }
 
 // --- The readers --------------------------------------------------------------------------------
 
 bool LoadSoundSources(const char* designName) {
+    // The speakers of the sources read before go first, so that a reload replaces them instead
+    // of leaving them sounding (and picked before the new ones) beside the new ones.
     for (SoundSource& source : SoundSources) {
+        DestroySceneClump(source.clump);
         PrepareSoundSourceForReading(source);
     }
     if (!CheckDesignName(designName)) {
         return false;
     }
+    FinishInterruptedSave(designName);
     LineReader in(DesignFilePath(DesignFile::SoundSources, designName));
     if (!in.IsOpen()) {
         ShowDesignBox(kSourceFileMissingText);
         return false;
     }
+    DesignKeptOnDisk.sources = false;
     int withoutData = 0;
     while (in.Next()) {
         SourceRecord record;
@@ -727,10 +872,12 @@ bool LoadPickupSettings(const char* designName) {
     if (!CheckDesignName(designName)) {
         return false;
     }
+    FinishInterruptedSave(designName);
     LineReader in(DesignFilePath(DesignFile::Pickups, designName));
     if (!in.IsOpen()) {
         return false;
     }
+    DesignKeptOnDisk.pickups = false;
     for (SoundSource& source : SoundSources) {
         source.pickupFlag = in.Int();
         source.pickupDistance = in.Float();
@@ -746,10 +893,12 @@ bool LoadSectorSettingsPausing(const char* designName, unsigned pauseMs) {
     if (!CheckDesignName(designName)) {
         return false;
     }
+    FinishInterruptedSave(designName);
     LineReader in(DesignFilePath(DesignFile::Sectors, designName));
     if (!in.IsOpen()) {
         return false;
     }
+    DesignKeptOnDisk.sectors = false;
     for (SectorSettings& sector : Sectors) {
         ReadSectorRecord(in, sector);
         platform::system::SleepMs(pauseMs);
@@ -763,10 +912,19 @@ bool LoadSectorSettingsPausing(const char* designName, unsigned pauseMs) {
 }
 
 bool LoadReverbPairSettings(const char* designName) {
+    // The pairs read before go first, whatever the file holds: their speakers would otherwise go
+    // on sounding at their last level with no record fading them.
+    for (ReverbPair& pair : ReverbPairs) {
+        DestroySceneClump(pair.firstClump);
+        DestroySceneClump(pair.secondClump);
+    }
     if (!CheckDesignName(designName)) {
         ReverbPairCount = 0;
         return false;
     }
+    FinishInterruptedSave(designName);
+    // The pairs are now what the design's file holds, none when it has no file.
+    DesignKeptOnDisk.reverbPairs = false;
     LineReader in(DesignFilePath(DesignFile::ReverbPairs, designName));
     if (!in.IsOpen()) {
         ReverbPairCount = 0;
@@ -786,6 +944,9 @@ bool LoadReverbPairSettings(const char* designName) {
 }
 
 bool LoadSoundDesign(const char* designName) {
+    if (IsDesignNameAllowed(designName)) {
+        CopyText(CurrentDesignName, designName);
+    }
     LoadReverbPairSettings(designName);
     LoadSectorSettingsPausing(designName, kReloadSectorPauseMs);
     LoadPickupSettings(designName);

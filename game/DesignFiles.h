@@ -16,12 +16,24 @@
 //
 // Sections: names and messages; the writer; the readers.
 //
+// A save is whole or not at all: the six files are written beside the old ones, flushed and
+// checked, and put in place only when all six are written; any failure leaves every old file as
+// it was and shows a box naming the file and the system's reason. A save that is cut off (the
+// program killed) leaves the old design or, past its commit, the new one, which the next save or
+// reader of that design completes (platform/system/FileSet.h).
+//
+// A save never drops what the design on disk holds and the designer did not change: records the
+// tables do not hold (DesignKeptOnDisk: files no reader has read in this run, the footstep sets,
+// step volumes and car volumes the editor has not changed) are written as the current design
+// (CurrentDesignName, records.h) has them on disk.
+//
 // Readers take every line through the text tokenizer, which cuts a line to the reader's 512
 // characters; texts are cut again to their record field. Indexes and counts are range-checked
-// and a bad record is skipped whole with the reader's own message where it has one (ruling
-// R14). A design name holding a path separator or ".." is refused with a box (R15); WAV names
-// read from a design must lie in the data folder "UMV\" (R21) and others are refused as bad
-// records. Lines missing at the end of a file read as empty, that is 0.
+// and a bad record is skipped whole with the reader's own message where it has one, so that no
+// file writes outside a table. A design name holding a path separator or ".." is refused with a
+// box, so that Save writes inside the design folders only; WAV names read from a design must lie
+// in the data folder "UMV\" and others are refused as bad records, so that a design cannot steer
+// the game to other files. Lines missing at the end of a file read as empty, that is 0.
 //
 // Thread safety: the game core's window thread only.
 
@@ -34,6 +46,8 @@
 // The design name that SaveSoundDesign writes; the editor's Save dialog sets it.
 constexpr int kDesignNameChars = 256;
 extern char DesignName[kDesignNameChars];
+// The current design (CurrentDesignName) and what the tables hold of it (DesignKeptOnDisk) are
+// kept with the tables, in records.h.
 // The folders whose WAV files the editor's dialogs list (each with its trailing backslash).
 constexpr int kWavFolderChars = 512;
 constexpr int kWetWavFolderChars = 256;
@@ -65,6 +79,9 @@ inline constexpr int kShownSourceBoxes = 3;
 inline constexpr char kSourcesSkippedText[] =
     "%d more sound sources found with no data were skipped";
 inline constexpr char kNoFileNameText[] = "No file name entered!";
+// Formatted with the file that failed and the system's reason.
+inline constexpr char kDesignNotSavedText[] =
+    "The design was not saved; its files are as they were.\n%s: %s";
 // Formatted with the refused name.
 inline constexpr char kDesignNameRefusedText[] =
     "The design name '%s' must be a plain file name without folders";
@@ -79,10 +96,10 @@ constexpr unsigned kReloadSectorPauseMs = 300;
 
 // --- The writer ---------------------------------------------------------------------------------
 
-// Writes the six files of DesignName in the order of the table above and sets WavFolder to
-// "UMV\Wave\" and WetWavFolder to "UMV\Wave\wet\". When the first file cannot be created it
-// shows "No file name entered!" and writes nothing; a refused design name shows its box. Answers
-// 1 when all six were written, else 0.
+// Writes the six files of DesignName, whole or not at all, and sets WavFolder to "UMV\Wave\" and
+// WetWavFolder to "UMV\Wave\wet\". An empty name shows "No file name entered!" and a refused one
+// its box; any other failure shows kDesignNotSavedText. Answers 1 when all six are in place (the
+// design saved becomes the current design), else 0 with nothing changed.
 int SaveSoundDesign();
 // The WalkWorld visit that writes file 1: one record for each sound source 0..39 in use whose
 // clump this is. file is the open std::FILE*. Answers the clump, so the visit goes on.
@@ -109,5 +126,5 @@ bool LoadSectorSettingsPausing(const char* designName, unsigned pauseMs);
 // playing looped. A missing file sets the count to 0.
 bool LoadReverbPairSettings(const char* designName);
 // The editor's reload: reverb pairs, sectors (300 ms pauses), pickups and sound sources of the
-// design. True when the sound-source file was read.
+// design, which becomes the current design. True when the sound-source file was read.
 bool LoadSoundDesign(const char* designName);

@@ -263,6 +263,29 @@ void Step(const StepGroup& group, platform::scene::Clump* clump, bool left, std:
 
 } // namespace
 
+const std::vector<StepBuffer>& StepBuffers() {
+    static const std::vector<StepBuffer> kBuffers = {
+        {0, 0, {{"1", 3, 4}, {"2", 5, 6}}},
+        {0, 1, {{"1", 3, 4}, {"2", 5, 6}, {"3", 3, 4}, {"4", 5, 6}}},
+        {0,
+         2,
+         {{"1", 3, 4},
+          {"2", 5, 6},
+          {"3", 3, 4},
+          {"4", 5, 6},
+          {"5", 3, 4},
+          {"6", 5, 6},
+          {"7", 3, 4},
+          {"8", 5, 6}}},
+        {1, 0, {{"1", 7, 8}, {"2", 9, 10}}},
+        {2, 0, {{"1", 15, 16}, {"2", 17, 18}}},
+        {2, 1, {{"1", 15, 16}, {"2", 17, 18}, {"3", 15, 16}, {"4", 17, 18}}},
+        {3, 0, {{"1", 11, 12}, {"2", 13, 14}, {"3", 11, 12}, {"4", 13, 14}}},
+        {3, 1, {{"1", 19, 20}, {"2", 19, 20}, {"3", 19, 20}, {"4", 19, 20}}},
+    };
+    return kBuffers;
+}
+
 Vector2 NearestPointOnLine(const StepSegment& segment, Vector2 listener) {
     const Vector2 d{segment.q.x - segment.p.x, segment.q.y - segment.p.y};
     const Vector2 w{listener.x - segment.p.x, listener.y - segment.p.y};

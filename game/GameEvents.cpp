@@ -24,10 +24,6 @@ constexpr int kKeyF2 = KeyF1 + 1;
 constexpr int kKeyF3 = KeyF1 + 2;
 constexpr int kKeyF4 = KeyF1 + 3;
 
-bool Quitting() {
-    return MenuState > kMenuTitle;
-}
-
 int Answer(bool success) {
     return success ? kEventHandled : kEventFailed;
 }
@@ -59,7 +55,7 @@ void PressEsc() {
     case kMenuTitle:
         StopPrompt();
         PlayPrompt(kPromptQuit);
-        MenuState = GameState[kGameSecondsLeft];
+        BeginQuitting(ReadAppTimer());
         return;
     default:
         return;
@@ -73,6 +69,9 @@ void PressEnter() {
     }
     switch (MenuState) {
     case kMenuPlaying:
+        if (WalkKeyHeld == 0) {
+            JumpHoldsWalk = 1;
+        }
         WalkKeyHeld = 1;
         GravityOn = 1;
         ContactTestsOn = 1;
@@ -135,6 +134,7 @@ int PressKey(int keyCode) {
             const float speed = GetGameWalkSpeed();
             SetWalkSpeed(Player, keyCode == KeyUp ? speed : -speed);
             WalkKeyHeld = 1;
+            JumpHoldsWalk = 0;
         }
         return kEventHandled;
     case KeyLeft:
@@ -156,6 +156,7 @@ int ReleaseKey(int keyCode) {
     case KeyUp:
     case KeyDown:
         WalkKeyHeld = 0;
+        JumpHoldsWalk = 0;
         SoundStopHook();
         StopWalking(Player);
         StopStrafing(Player);
@@ -206,6 +207,8 @@ const char* EnergyPrompt(int energy) {
 }
 
 bool (*EditorKeyHook)(int keyCode) = nullptr;
+std::uint32_t QuitStartedMs = 0;
+int JumpHoldsWalk = 0;
 
 int HandleKey(AppEvent event, void* data) {
     if (data == nullptr) {
@@ -231,8 +234,23 @@ bool AttachInputHandlers() {
     return true;
 }
 
+void EndJumpWalkOnLanding() {
+    const bool kicked = (MotionRequests.bits & kRequestJump) == 0;
+    if (JumpHoldsWalk == 0 || !kicked || PlayerOnFloor == 0 || PlayerVelocity.y > 0.0f) {
+        return;
+    }
+    JumpHoldsWalk = 0;
+    WalkKeyHeld = 0;
+}
+
+void BeginQuitting(std::uint32_t nowMs) {
+    MenuState = kMenuQuitting;
+    QuitStartedMs = nowMs;
+}
+
 void RunQuitTest() {
-    if (Quitting() && MenuState - GameState[kGameSecondsLeft] > 2) {
+    // Unsigned difference: right across the wrap of the millisecond clock.
+    if (MenuState == kMenuQuitting && ReadAppTimer() - QuitStartedMs >= kQuitDelayMs) {
         RouteAppEvent(AppQuit, nullptr);
     }
 }

@@ -36,6 +36,8 @@ int FinaleFlag = 0;
 int ScoreState = kScoreNotSpoken;
 int GameOverFlag = 0;
 FogSettings Fog;
+void (*EditorDrawHook)() = nullptr;
+const char* (*EditorTitleHook)() = nullptr;
 
 namespace {
 
@@ -107,13 +109,13 @@ void StartFinale() {
     PlaySlotSoundAndCommit(bandSpeaker, 0, kBandVoices[0], 1);
 }
 
-void CheckGameOver() {
+void CheckGameOver(std::uint32_t nowMs) {
     if (GameState[kGameEnergy] != 0 || GameOverFlag != 0) {
         return;
     }
     StopPrompt();
     PlayPrompt(kPromptGameOver);
-    MenuState = GameState[kGameSecondsLeft];
+    BeginQuitting(nowMs);
     GameOverFlag = 1;
 }
 
@@ -274,6 +276,9 @@ void TickFrame() {
         }
         FormatString(title, "Material %i Sector: %i Picked Sounds %i ENERGY %i ", FloorMaterial,
                      CurrentSector, CollectedCount(), GameState[kGameEnergy]);
+        if (EditorTitleHook != nullptr) {
+            title += EditorTitleHook();
+        }
         SetAppWindowTitle(title.c_str());
     } else {
         SetAppWindowTitle("Loading...   .     .");
@@ -291,13 +296,14 @@ bool UpdateGame(std::uint32_t nowMs) {
     if (AmbienceOff == 0) {
         UpdateSectorAmbience(frameTime);
     }
+    EndJumpWalkOnLanding();
     UpdateRestingFlags();
     DriveCars(frameTime);
     UpdateCarSounds(CarsOnPath, frameTime);
     UpdateSoundSourceZones(LoadedSourceCount, frameTime);
     UpdateBandPlayers(BandSize, frameTime);
     StartFinale();
-    CheckGameOver();
+    CheckGameOver(nowMs);
     RunFinale();
     UpdateReverbPairZones(ReverbPairCount, frameTime);
     UpdateReverbPairSight(MainCamera, frameTime);
@@ -323,6 +329,9 @@ void RenderFrame(scene::World* world, scene::Camera* camera) {
         } else {
             ApplyFog();
             scene::RenderWorld(world);
+            if (EditorDrawHook != nullptr) {
+                EditorDrawHook();
+            }
         }
         camera->EndUpdate();
     }

@@ -60,6 +60,12 @@ extern FogSettings Fog;
 
 // --- The frame ----------------------------------------------------------------------------------
 
+// What the frame asks of the editor, through hooks the program installs (null in the game alone):
+// EditorDrawHook draws over the world in every frame of play, inside the camera's update;
+// EditorTitleHook's text follows the status line in the window title.
+extern void (*EditorDrawHook)();
+extern const char* (*EditorTitleHook)();
+
 // One idle event's work: footsteps, game update, drawing and sound positions once play has
 // started, the loading frame and steps before; the countdown and the window title always.
 void TickFrame();

@@ -187,8 +187,8 @@ void TestCar(const Car& car, Vector3 position) {
     ApplyCollisionEnergy(kHitCar, ReadAppTimer());
 }
 
-// Steps 2 to 12 of MovePlayer: one sub-step of dt seconds.
-void SubStep(platform::scene::Frame* frame, float dt) {
+// Steps 2 to 12 of MovePlayer: one sub-step of dt seconds; kick adds the jump's upward speed.
+void SubStep(platform::scene::Frame* frame, float dt, bool kick) {
     bool contact = false;
     Matrix& m = frame->GetMatrix();
     m.pos = m.pos + PlayerVelocity * dt;
@@ -278,7 +278,7 @@ void SubStep(platform::scene::Frame* frame, float dt) {
 
     ApplyStairsRules(contact, &forward, m.at);
 
-    if ((bits & kRequestJump) != 0) {
+    if (kick) {
         rest.y += kJumpKick;
     }
     Vector3 next = forward + side + rest;
@@ -348,8 +348,11 @@ void MovePlayer(PlayerRecord* player, float dt) {
     }
     const int n = SubStepCount(dt);
     const float subDt = dt / static_cast<float>(n);
+    // A jump is one kick per request: in the first sub-step only, or a long frame, cut into more
+    // sub-steps, would jump higher.
+    const bool jump = (MotionRequests.bits & kRequestJump) != 0;
     for (int i = 0; i < n; ++i) {
-        SubStep(player->frame, subDt);
+        SubStep(player->frame, subDt, jump && i == 0);
     }
     Turn(player->frame, dt);
     MotionRequests.bits &= ~kOneFrameRequests;

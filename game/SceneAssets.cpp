@@ -1,5 +1,8 @@
 #include "game/SceneAssets.h"
 
+#include "editor/Picking.h"
+#include "game/SoundBinding.h"
+#include "game/records.h"
 #include "game/skeleton.h"
 
 #include "platform/scene/Stream.h"
@@ -91,6 +94,58 @@ ps::Spline* LoadSpline(const char* path) {
     return converted.text != nullptr ? ps::ReadSplineFile(converted.text) : nullptr;
 }
 
+void DestroySceneClump(ps::Clump* clump) {
+    if (clump == nullptr) {
+        return;
+    }
+    for (int slot = 0; slot < kSoundSlotCount; ++slot) {
+        StopSlotSound(clump, slot);
+        ReleaseSlotSound(clump, slot);
+    }
+    auto forget = [clump](ps::Clump*& reference) {
+        if (reference == clump) {
+            reference = nullptr;
+        }
+    };
+    forget(PickedClump);
+    if (PickedAtomic != nullptr && PickedAtomic->GetClump() == clump) {
+        PickedAtomic = nullptr;
+        DragMode = kDragNone;
+    }
+    for (SoundSource& source : SoundSources) {
+        forget(source.clump);
+    }
+    for (Car& car : Cars) {
+        if (car.clump == clump) {
+            car.clump = nullptr;
+            car.atomic = nullptr;
+        }
+    }
+    for (ReverbPair& pair : ReverbPairs) {
+        forget(pair.firstClump);
+        forget(pair.secondClump);
+    }
+    for (SectorSettings& sector : Sectors) {
+        forget(sector.clump);
+    }
+    for (PlayerSound& sound : PlayerSounds) {
+        for (PlayerSpeaker& speaker : sound.speakers) {
+            forget(speaker.clump);
+        }
+    }
+    for (BandPlayer& player : BandPlayers) {
+        forget(player.bandSpeaker);
+    }
+    for (BandMarker& marker : BandMarkers) {
+        forget(marker.clump);
+    }
+    forget(CollisionClump);
+    if (ps::World* world = clump->GetWorld()) {
+        world->RemoveClump(clump);
+    }
+    delete clump;
+}
+
 bool LoadTextureDictionary(const char* name) {
     if (name == nullptr) {
         return false;
@@ -126,10 +181,15 @@ bool SaveAtomicClump(const ps::Atomic* atomic, const char* path) {
         ShowAppWarning("Couldn't open stream!");
         return false;
     }
+    // A full disk shows only when the file is flushed at its close.
     const bool written = ps::WriteClump(*atomic->GetClump(), stream);
-    ps::Stream::Close(stream);
+    const bool closed = ps::Stream::Close(stream);
+    if (!written || !closed) {
+        ShowAppWarning("Couldn't write model!");
+        return false;
+    }
     ShowAppWarning("Wrote model!");
-    return written;
+    return true;
 }
 
 ps::BBox* GetAtomicBounds(const ps::Atomic* atomic, ps::BBox* box) {

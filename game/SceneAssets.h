@@ -1,10 +1,10 @@
 #pragma once
-// Scene asset helpers shared by the scene set-up, the design loaders, the band and the picking:
-// loading clumps, worlds and splines by path, an atomic's bounding box, the car-path helpers and
-// the first atomic of a clump.
+// Scene asset helpers shared by the scene set-up, the design loaders, the band, the picking and
+// the editor: loading clumps, worlds and splines by path, taking a clump out of the scene for
+// good, an atomic's bounding box, the car-path helpers and the first atomic of a clump.
 //
 // File names follow the kit's rules: "\" and "/" both separate, and a name that does not exist
-// as written is matched without regard to case (ruling R1, also for LoadWorld).
+// as written is matched without regard to case; LoadWorld follows them like every other loader.
 // Thread safety: the game core's thread only. Loaded objects belong to the caller.
 
 #include "platform/scene/Clump.h"
@@ -25,6 +25,13 @@ platform::scene::World* LoadWorld(const char* path);
 // The spline in the file (the path through MakeAppPath), or null.
 platform::scene::Spline* LoadSpline(const char* path);
 
+// Takes the clump out of the scene for good: every sound slot stopped and released, every
+// reference that a record, the band, the collision speaker or the pick holds to it emptied, then
+// removed from its world and destroyed, so that nothing sounds from it or reaches it afterwards.
+// A null clump is ignored. The editor's clear-all and the design readers (whose reload replaces
+// the speakers of the design) both take speakers out this way.
+void DestroySceneClump(platform::scene::Clump* clump);
+
 // The longest image path plus dictionary name that LoadTextureDictionary takes.
 constexpr std::size_t kMaxTextureDictionaryPathChars = 253;
 // Reads the texture dictionary named by the image path followed by the name and makes it the
@@ -32,7 +39,8 @@ constexpr std::size_t kMaxTextureDictionaryPathChars = 253;
 // The current dictionary is then owned here.
 bool LoadTextureDictionary(const char* name);
 // Writes the clump that owns the atomic to the file, with a warning box for each outcome ("No
-// atomic to export!", "Couldn't open stream!", "Wrote model!"). True when it was written.
+// atomic to export!", "Couldn't open stream!", "Couldn't write model!" when the data did not
+// all reach the file, "Wrote model!"). True when it was written whole.
 bool SaveAtomicClump(const platform::scene::Atomic* atomic, const char* path);
 
 // Writes the largest x, y and z of the atomic's vertices into box->sup and the smallest into

@@ -1,7 +1,9 @@
 #include "game/SceneSetup.h"
 
+#include "game/Band.h"
 #include "game/Camera.h"
 #include "game/ClumpName.h"
+#include "game/Footsteps.h"
 #include "game/GameFrame.h"
 #include "game/Player.h"
 #include "game/SceneAssets.h"
@@ -18,9 +20,11 @@
 #include "platform/system/Settings.h"
 #include "platform/system/Shell.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -50,11 +54,7 @@ constexpr float kNearClip = 0.2f;
 constexpr int kPathPoints = 100;
 constexpr float kPathRightOffset = 1.5f;
 
-// Every speaker of a step set and every loaded sound: min, max distance and roll-off.
-constexpr float kStepMinDistance = 1.0f;
-constexpr float kStepMaxDistance = 50.0f;
-constexpr float kStepRollOff = 2.0f;
-constexpr float kStepDiffuseRatio = 1.0f;
+// Every loaded car sound: min, max distance and roll-off.
 constexpr float kCarMinDistance = 10.0f;
 constexpr float kCarMaxDistance = 100.0f;
 constexpr float kCarRollOff = 3.0f;
@@ -66,40 +66,14 @@ const scene::Vector3 kBarrelOrganSpot{433.2f, 111.0f, 287.2f};
 constexpr char kCounterPage[] = "/gamecounter.asp?ref=umbrivane&lang=english";
 constexpr char kDataFolder[] = "UMV";
 
-// The step speakers' buffers: each on the first speaker place of its player-sound record, each
-// voice a dry (mono) and a wet (stereo) entry of the wave-name table.
-struct StepVoice {
-    const char* name;
-    int dryEntry;
-    int wetEntry;
-};
-struct StepBuffer {
-    int record;
-    int slot;
-    std::vector<StepVoice> voices;
-};
-
-const std::vector<StepBuffer>& StepBuffers() {
-    static const std::vector<StepBuffer> kBuffers = {
-        {0, 0, {{"1", 3, 4}, {"2", 5, 6}}},
-        {0, 1, {{"1", 3, 4}, {"2", 5, 6}, {"3", 3, 4}, {"4", 5, 6}}},
-        {0,
-         2,
-         {{"1", 3, 4},
-          {"2", 5, 6},
-          {"3", 3, 4},
-          {"4", 5, 6},
-          {"5", 3, 4},
-          {"6", 5, 6},
-          {"7", 3, 4},
-          {"8", 5, 6}}},
-        {1, 0, {{"1", 7, 8}, {"2", 9, 10}}},
-        {2, 0, {{"1", 15, 16}, {"2", 17, 18}}},
-        {2, 1, {{"1", 15, 16}, {"2", 17, 18}, {"3", 15, 16}, {"4", 17, 18}}},
-        {3, 0, {{"1", 11, 12}, {"2", 13, 14}, {"3", 11, 12}, {"4", 13, 14}}},
-        {3, 1, {{"1", 19, 20}, {"2", 19, 20}, {"3", 19, 20}, {"4", 19, 20}}},
-    };
-    return kBuffers;
+int CountStartSeconds() {
+    const std::optional<std::uint32_t> seconds =
+        platform::system::ReadSettingNumber(kBandSeedKey, kCountSecondsValue);
+    if (!seconds || *seconds < static_cast<std::uint32_t>(kShortestCountSeconds) ||
+        *seconds > static_cast<std::uint32_t>(kCountSeconds)) {
+        return kCountSeconds;
+    }
+    return static_cast<int>(*seconds);
 }
 
 // A speaker clone; none when the model did not load.
@@ -107,8 +81,37 @@ scene::Clump* CloneSpeaker() {
     return CollisionClump != nullptr ? CollisionClump->Clone() : nullptr;
 }
 
+// The set's record names what the set was built with: the left foot's files of its first
+// buffer's voice "1", the right foot's of voice "2", the voices' distances, and the four files
+// marked as chosen, so that the player-sound dialog can confirm the set as it stands.
+void DescribeStepSet(int record) {
+    for (const StepBuffer& buffer : StepBuffers()) {
+        if (buffer.record != record || buffer.voices.size() < 2) {
+            continue;
+        }
+        PlayerSound& set = PlayerSounds[record];
+        const StepVoice& left = buffer.voices[0];
+        const StepVoice& right = buffer.voices[1];
+        const struct {
+            char* field;
+            int entry;
+        } names[] = {{set.leftMonoWav, left.dryEntry},
+                     {set.leftStereoWav, left.wetEntry},
+                     {set.rightMonoWav, right.dryEntry},
+                     {set.rightStereoWav, right.wetEntry}};
+        for (const auto& name : names) {
+            std::snprintf(name.field, sizeof set.leftMonoWav, "%s", WaveNameTable[name.entry]);
+        }
+        set.minDistance = kStepVoiceMinDistance;
+        set.maxDistance = kStepVoiceMaxDistance;
+        set.rollOff = kStepVoiceRollOff;
+        std::fill(std::begin(set.spare), std::end(set.spare), 1);
+        return;
+    }
+}
+
 void BuildStepSpeakers() {
-    for (int record = 0; record < 4; ++record) {
+    for (int record = 0; record < kStepSetCount; ++record) {
         for (PlayerSpeaker& place : PlayerSounds[record].speakers) {
             place.clump = CloneSpeaker();
         }
@@ -123,12 +126,15 @@ void BuildStepSpeakers() {
                                      voice.name);
         }
         for (const StepVoice& voice : buffer.voices) {
-            SetSlotPairDistance(speaker, buffer.slot, voice.name, kStepMinDistance,
-                                kStepMaxDistance, kStepRollOff);
+            SetSlotPairDistance(speaker, buffer.slot, voice.name, kStepVoiceMinDistance,
+                                kStepVoiceMaxDistance, kStepVoiceRollOff);
         }
         for (const StepVoice& voice : buffer.voices) {
             SetSlotPairDiffuseRatio(speaker, buffer.slot, kStepDiffuseRatio, voice.name);
         }
+    }
+    for (int record = 0; record < kStepSetCount; ++record) {
+        DescribeStepSet(record);
     }
     ResetStepVolumes(PlayerSounds[0]);
 }
@@ -252,7 +258,9 @@ bool AttachPlugins() {
 
 bool LoadScene(WindowHandle window) {
     ResetGameTables();
-    GameState[kGameSecondsLeft] = 1800;
+    // The tables hold none of the design until the loading steps read it.
+    KeepDesignOnDisk(kDesignName);
+    GameState[kGameSecondsLeft] = CountStartSeconds();
     CountdownLastStepMs = ReadAppTimer();
     GameState[kGamePlayStarted] = 0;
     ReverbPairCount = 0;

@@ -39,6 +39,14 @@ inline constexpr char kCarModelFile[] = "UMV\\models\\Rhino.DFF";
 inline constexpr char kCarSplineFile[] = "UMV/Splines/vekspline.SPL";
 inline constexpr char kBarrelOrganWav[] = "UMV\\Wave\\bands\\Lirekasse.wav";
 
+// The count of seconds left that a game starts with: 30 minutes.
+constexpr int kCountSeconds = 1800;
+// The test setting, beside the band seed's (Band.h), that starts the count lower so that a test
+// can play past its end: kShortestCountSeconds (the loading takes 20 counted seconds) up to
+// kCountSeconds; any other value is ignored.
+inline constexpr char kCountSecondsValue[] = "CountSeconds";
+constexpr int kShortestCountSeconds = 25;
+
 // --- The events' answers ------------------------------------------------------------------------
 
 // The initialise event: InitApp (false when it fails), 640 x 480 where no size is set, the sound

@@ -33,9 +33,9 @@ int SoundSlotsOffset = -1;
 
 namespace {
 
-// Output kind 3 (DirectSound with paired reverb) and 3D engine kind 5 (HRTF with paired reverb).
-constexpr int kOutputKind = 3;
-constexpr int kEngine3DKind = 5;
+// The game's engine: DirectSound with paired reverb and the HRTF engine with paired reverb.
+constexpr int kOutputKind = tessaline::kOutputPairReverb;
+constexpr int kEngine3DKind = tessaline::kEngine3DPairReverb;
 
 constexpr const char* kWaveNames[kWaveNameCount] = {
     "UMV\\Wave\\bil1.wav",
@@ -165,7 +165,7 @@ CTLORVRev3DBuffer* AsPair(CTLBuffer* buffer) {
 }
 
 // Marks the buffer for deletion and forgets it. While no engine exists nothing is called: the
-// buffer went with it (ruling R19).
+// buffer went with it, and a call would reach freed memory.
 void ReleaseBuffer(CTLBuffer*& buffer) {
     if (buffer == nullptr) {
         return;
@@ -450,7 +450,7 @@ int StopSoundEngine() {
 // --- The extension ------------------------------------------------------------------------------
 
 int RegisterSoundSlotsPlugin() {
-    // Ten pointers: the real size of what is stored (ruling R3).
+    // Ten pointers: the real size of what is stored, not the 40 bytes of ten 32-bit ones.
     SoundSlotsOffset =
         ps::RegisterClumpPlugin(static_cast<int>(sizeof(CTLBuffer*) * kSoundSlotCount),
                                 kSoundSlotsPluginId, SoundSlotsConstructor, SoundSlotsDestructor);

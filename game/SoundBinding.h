@@ -11,9 +11,10 @@
 // registered. Operations documented as "checked" test their arguments in the order given and end
 // with that code; the others ("unchecked") rely on their callers for a clump, an index 0..9 and,
 // where they act on it, a filled slot, but when that guarantee is not met they answer the code of
-// their checked form (8 no clump, 4 bad index, 6 empty slot, 2 no engine) instead of using it
-// (ruling R13). A slot whose buffer is not of the kind an operation needs (a pair operation on a
-// plain buffer) counts as empty for it.
+// their checked form (8 no clump, 4 bad index, 6 empty slot, 2 no engine) instead of using it,
+// so that a wrong call never reaches past the ten slots or through an empty one. A slot whose
+// buffer is not of the kind an operation needs (a pair operation on a plain buffer) counts as empty
+// for it.
 //
 // The engine is the library's (CreateTessaline); plain buffers are made by the engine class's
 // own CreateBufferFromFile and CreateBufferFromMemory, which the game core compiles itself and
@@ -21,7 +22,8 @@
 //
 // Thread safety: the game core's window thread only. The engine's worker sees changes only after
 // a commit; buffers are never deleted here but marked for deletion, and the worker frees them.
-// Nothing calls into the engine after StopSoundEngine (ruling R19).
+// Nothing calls into the engine after StopSoundEngine, the slot destructors of clumps destroyed at
+// shutdown included, since the engine is gone.
 
 #include "platform/scene/Clump.h"
 

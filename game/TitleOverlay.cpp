@@ -98,14 +98,43 @@ bool AdvanceWipe() {
     }
 }
 
+// The render states the overlay draws with, put back as they were when it is done: the world
+// drawn after the title needs its depth test (without it far walls paint over near ones) and no
+// blending, and the end of a wipe frees the picture whose raster the overlay selected.
+class OverlayRenderStates {
+public:
+    explicit OverlayRenderStates(scene::Raster* picture) {
+        for (Saved& saved : saved_) {
+            saved.value = scene::GetRenderState(saved.state);
+        }
+        scene::SetRenderState(scene::RenderState::VertexAlphaEnable, 1);
+        scene::SetRenderState(scene::RenderState::ZTestEnable, 0);
+        scene::SetRenderState(scene::RenderState::TextureRaster,
+                              reinterpret_cast<std::uintptr_t>(picture));
+    }
+    ~OverlayRenderStates() {
+        for (const Saved& saved : saved_) {
+            scene::SetRenderState(saved.state, saved.value);
+        }
+    }
+    OverlayRenderStates(const OverlayRenderStates&) = delete;
+    OverlayRenderStates& operator=(const OverlayRenderStates&) = delete;
+
+private:
+    struct Saved {
+        scene::RenderState state;
+        std::uintptr_t value = 0;
+    };
+    Saved saved_[3] = {{scene::RenderState::VertexAlphaEnable},
+                       {scene::RenderState::ZTestEnable},
+                       {scene::RenderState::TextureRaster}};
+};
+
 void DrawCells() {
     if (TitleOverlay.raster == nullptr || MainCamera == nullptr) {
         return;
     }
-    scene::SetRenderState(scene::RenderState::VertexAlphaEnable, 1);
-    scene::SetRenderState(scene::RenderState::ZTestEnable, 0);
-    scene::SetRenderState(scene::RenderState::TextureRaster,
-                          reinterpret_cast<std::uintptr_t>(TitleOverlay.raster));
+    const OverlayRenderStates states(TitleOverlay.raster);
     const float nearZ = MainCamera->GetNearClipPlane();
     scene::Im2DVertex corner;
     corner.screenZ = scene::Im2DGetNearScreenZ();

@@ -3,7 +3,9 @@
 // with the game's event handler in place.
 
 #include "editor/EditorMode.h"
+#include "editor/Picking.h"
 #include "game/GameEvents.h"
+#include "game/GameFrame.h"
 #include "game/skeleton.h"
 #include "game/win.h"
 
@@ -38,5 +40,9 @@ int main(int argc, char** argv) {
     }
     SetGameEventHandler(HandleAppEvent);
     EditorKeyHook = HandleEditorKey;
+    EditorDrawHook = DrawEditorScene;
+    EditorTitleHook = EditorTitle;
+    // In editor mode the footstep sets can be picked, so that their dialog can be reached.
+    FootstepSetsPickable = IsEditorMode() ? 1 : 0;
     return WinMain(nullptr, nullptr, commandLine.c_str(), platform::window::kShowNormal);
 }

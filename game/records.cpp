@@ -1,6 +1,9 @@
 #include "game/records.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdio>
+#include <iterator>
 
 SoundSource SoundSources[kSoundSourceCount];
 Car Cars[kCarCount];
@@ -27,6 +30,9 @@ platform::scene::World* WalkWorld = nullptr;
 platform::scene::Clump* CollisionClump = nullptr;
 platform::scene::World* CollisionWorld = nullptr;
 platform::scene::World* SectorWorld = nullptr;
+
+DesignOnDisk DesignKeptOnDisk;
+char CurrentDesignName[kCurrentDesignNameChars] = "ambe_2.umv";
 
 int WalkKeyHeld = 0;
 int TurnKeyHeld = 0;
@@ -137,6 +143,16 @@ void ResetGameTables() {
         ResetReverbPair(pair);
     }
     ResetStepVolumes(PlayerSounds[0]);
+    DesignKeptOnDisk = DesignOnDisk{};
+}
+
+void KeepDesignOnDisk(const char* designName) {
+    std::snprintf(CurrentDesignName, sizeof CurrentDesignName, "%s",
+                  designName != nullptr ? designName : "");
+    DesignOnDisk& kept = DesignKeptOnDisk;
+    kept.sources = kept.reverbPairs = kept.pickups = kept.sectors = kept.stepVolumes = true;
+    std::fill(std::begin(kept.playerSounds), std::end(kept.playerSounds), true);
+    std::fill(std::begin(kept.carVolumes), std::end(kept.carVolumes), true);
 }
 
 int ResetReverbPairs() {

@@ -213,7 +213,7 @@ constexpr int kGameEngineParameter = 16;
 float GetGameWalkSpeed();
 void SetGameWalkSpeed(float speed);
 
-// 0 playing, 1 paused, 2 title menu; larger: quitting, holding the seconds left at the quit.
+// 0 playing, 1 paused, 2 title menu, 3 quitting (the values are in GameEvents.h).
 extern int MenuState;
 extern int BandSize; // 3, 4 or 5; -5 until the band is chosen
 extern int LastCollectedIndex;
@@ -224,6 +224,32 @@ extern int FloorMaterial;
 extern int AmbienceOff;
 extern int FootstepsOn;
 extern int SourceFileSpare;
+
+// What the tables hold of the design on disk, for the design writer: a flag that is set marks
+// records the tables do not hold, which a save writes as the current design on disk has them (see
+// DesignFiles.h), so that a save never drops what no reader has read and the designer did not
+// change. ResetGameTables clears every flag (the tables hold all, as when a tool fills them); the
+// scene load sets them all, and the readers and the editor clear what they fill.
+constexpr int kGameValueCars = 3; // the cars whose target volumes the game-value file keeps
+struct DesignOnDisk {
+    bool sources = false;
+    bool reverbPairs = false;
+    bool pickups = false;
+    bool sectors = false;
+    bool playerSounds[kPlayerSoundCount] = {}; // the design fields of each footstep set
+    bool stepVolumes = false;                  // player sound 0's four step volumes
+    bool carVolumes[kGameValueCars] = {};
+};
+extern DesignOnDisk DesignKeptOnDisk;
+// The design the game loads, and the current design until a reload or a save names another.
+inline constexpr char kDefaultDesignName[] = "ambe_2.umv";
+// The design that the tables were last read from or saved as: the one the editor's reload reads
+// and whose files on disk a save keeps for the records the tables do not hold.
+constexpr int kCurrentDesignNameChars = 256;
+extern char CurrentDesignName[kCurrentDesignNameChars];
+// Makes designName (cut to fit) the current design, with none of its records held by the tables;
+// the scene load does this before the loading steps read the design.
+void KeepDesignOnDisk(const char* designName);
 
 // The scene objects that the sound code and the rules read; the scene load sets them, and they are
 // null until it does.
@@ -243,7 +269,7 @@ extern float GameClockSeconds;
 
 // The scene load's reset of the game state and the tables, in its order: game state and menu,
 // sound sources with the cars' radius, band players, collection order and energy, sectors,
-// band exclusion, reverb pairs, the step volumes of player sound 0.
+// band exclusion, reverb pairs, the step volumes of player sound 0; DesignKeptOnDisk cleared.
 void ResetGameTables();
 // The four step volumes of a footstep set as the scene load gives player sound 0: left and right
 // 0.2 for the 2D (wet) and 0.7 for the 3D (dry) voice.

@@ -4,13 +4,13 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Log.h"
 #include "platform/system/Settings.h"
 #include "platform/system/Tsc.h"
 #include "util/str.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -503,7 +503,8 @@ bool InitPlatformData() {
 void ShutdownPlatformData() {}
 
 void DebugOutput(const char* text) {
-    std::fprintf(stderr, "%s\n", text != nullptr ? text : "");
+    platform::system::Log(platform::system::LogLevel::kDebug, platform::system::LogCategory::kGame,
+                          "%s", text != nullptr ? text : "");
 }
 
 bool ChooseRenderDevice() {

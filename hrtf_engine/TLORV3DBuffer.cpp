@@ -43,7 +43,8 @@ CTLORV3DBuffer::CTLORV3DBuffer(CTLORVBufferHost* host, COrvRender* renderer,
 
 CTLORV3DBuffer::~CTLORV3DBuffer() {
     host_->RemoveSource();
-    host_->GiveBackRenderer(renderer_); // R10
+    // The pool's renderers are few: one not given back would be lost to every later source.
+    host_->GiveBackRenderer(renderer_);
     // The ring goes with the members and marks its output for deletion.
 }
 
@@ -270,7 +271,7 @@ void CTLORV3DBuffer::AdvanceReadPosition() {
     const std::uint64_t bytes = static_cast<std::uint64_t>(s) * SourceBytesPerFrame();
     readPosition_.store(static_cast<std::int32_t>((old + bytes) % size), std::memory_order_release);
     // A block that reaches exactly the end of the data ends a one-shot too, as an audible block
-    // would (R7: a muted one-shot also ends).
+    // would: a muted one-shot must end rather than hold its place for ever.
     if (size <= old + bytes && !loop_) {
         ApplyStop();
     }

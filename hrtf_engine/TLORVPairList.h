@@ -11,11 +11,12 @@
 // keeps its committed copy, marked, until the next Apply takes the copies and the voice out; the
 // pending records are always the committed ones without the marked copies, in the same order, so
 // a Commit pairs them up by skipping the marked copies. Two removals committed before one Apply
-// therefore each reach their voice (R9), and a change to a pair behind a removed one reaches its
-// voice at the next Apply.
+// therefore each reach their voice and orphan none, and a change to a pair behind a removed one
+// reaches its voice at the next Apply.
 //
 // Ownership: the list owns the records, the voices and their sample data. A voice that goes
-// gives its renderer back through the release function (R10).
+// gives its renderer back through the release function, so that the pool's few renderers are
+// not lost.
 //
 // Threads: Add, Select, Remove, Selected and Commit on the caller's thread; Apply, WithVoices and
 // the destructor on the worker. The pair lock is taken alone, never with another lock.

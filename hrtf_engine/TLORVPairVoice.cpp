@@ -25,14 +25,15 @@ double UsableLevel(double level) {
     return std::isfinite(level) ? std::clamp(level, -kMaxLevel, kMaxLevel) : 0.0;
 }
 
-// The 16-bit limits of a mixed sample (R5).
+// The 16-bit limits of a mixed sample: a sum beyond them saturates rather than wrapping round
+// into a loud click of the opposite sign.
 inline std::int16_t Saturate(std::int32_t sample) {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(sample, INT16_MIN, INT16_MAX));
 }
 
 // out[kStep * i] := (kFirst ? 0 : out[kStep * i]) + trunc(in[i] x level) for i < count,
 // saturated; a unit level adds the samples as they are. Products are formed in double and cut
-// toward zero (R4), so that 10 at 0.7 gives 6 as the exact product says, not 7 as a single
+// toward zero, so that 10 at 0.7 gives 6 as the exact product says, not 7 as a single
 // precision product would. The step and the first-voice choice are constants of each loop, so
 // that the compiler can vectorise it.
 template <int kStep, bool kFirst>
@@ -168,8 +169,8 @@ const void* CTLORVPairVoice::Fetch(int bytes, bool wet) {
     }
     std::uint8_t* out = work.data();
     // Up to the end of the period the voice's own data, silence past them (a voice shorter than
-    // the buffer, R9); a looping buffer then starts the period again, so a sound shorter than a
-    // block repeats within it, and a one-shot reads silence.
+    // the buffer never reads outside its data); a looping buffer then starts the period again, so a
+    // sound shorter than a block repeats within it, and a one-shot reads silence.
     std::int64_t pos = std::max<std::int64_t>(p, 0);
     for (std::int64_t copied = 0; copied < bytes;) {
         if (pos >= period) {

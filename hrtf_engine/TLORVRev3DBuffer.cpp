@@ -119,8 +119,8 @@ void CTLORVRev3DBuffer::AddWavePair(const char* dryFileName, const char* wetFile
         }
     }
     // The pair is as long as its dry part: a longer wet part is cut there, a shorter one is
-    // padded with silence, so that the voice never reads past either (R9).
-    // A pair without samples would leave the shared read position nothing to wrap at (R9).
+    // padded with silence, so that the voice never reads past either.
+    // A pair without samples would leave the shared read position nothing to wrap at.
     if (count == 0 || count > static_cast<std::size_t>(INT32_MAX / kWetBytesPerFrame)) {
         throw CTLWaveException(CTLWaveException::kReadFailed);
     }
@@ -338,7 +338,8 @@ void CTLORVRev3DBuffer::RenderBlock() {
     const std::int64_t period = 2 * static_cast<std::int64_t>(sampleCount);
     const std::int64_t next = static_cast<std::int64_t>(state_.readPosition) + 2 * n;
     // A one-shot ends in the block that reaches the end of its period, whether a voice was
-    // heard there or not: a muted one-shot and one without pairs end too (R7).
+    // heard there or not: a muted one-shot and one without pairs end too, rather than playing
+    // silence for ever.
     if (!state_.loop && next >= period) {
         const std::int64_t silentFrames = period > 0 ? (next - period) / 2 : n;
         state_.tail = static_cast<std::int32_t>(

@@ -67,12 +67,12 @@ public:
     void MarkEnd(std::int32_t tailBytes);
     std::int32_t GetEndPosition() const { return endPosition_; }
     std::int32_t GetTail() const { return tail_; }
-    // Whether the ring's play cursor has passed the heard end marked last (R7).
+    // Whether the ring's play cursor has passed the heard end marked last.
     bool PlayCursorPassedEnd();
     // Whether a ring's play cursor has passed endBytes, the end of a one-shot rendered earlier,
     // with writeBytes the ring's write position: the end is still to be heard while it lies
     // within the rendered audio ahead of the cursor, so the ring's wrap neither stops the sound
-    // early nor keeps it a lap too long (R7). All offsets in bytes into a ring of ringBytes.
+    // early nor keeps it a lap too long. All offsets in bytes into a ring of ringBytes.
     static bool HasPassedEnd(std::int64_t playBytes, std::int64_t endBytes, std::int64_t writeBytes,
                              std::int64_t ringBytes);
 

@@ -277,7 +277,7 @@ void CTessaline::SleepUntilDue(int streamingCount, float minTimeLeft) {
     }
     float waitSeconds =
         std::min({minTimeLeft, GetIdleTimeLimit(kRenderHorizonSeconds), kPaceCapSeconds});
-    // The product in double (R4): 0.02f lies just below 0.02, and only a double product keeps
+    // The product in double: 0.02f lies just below 0.02, and only a double product keeps
     // that, so the cap gives 19 ms; a float product would round it up to 20.
     int waitMs = static_cast<int>(static_cast<double>(waitSeconds) * 1000.0);
     if (waitMs >= 1) {

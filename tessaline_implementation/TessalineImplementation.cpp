@@ -3,11 +3,15 @@
 #include "directsound/DSTessaline.h"
 #include "directsound/DSTessalinePairReverb.h"
 #include "hrtf_engine/TLEmu3DEngine.h"
+#include "hrtf_engine/TLMessage.h"
 #include "hrtf_engine/TLORV3DEngine.h"
 #include "hrtf_engine/TLORVRev3DEngine.h"
 #include "orv_util/OrvRender.h"
 #include "tessaline/TL3DListener.h"
 
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -19,8 +23,8 @@ namespace {
 // The output rate of every engine the factory makes.
 constexpr int kSamplesPerSec = 22050;
 // The kinds that 0 stands for.
-constexpr int kDefaultOutputKind = 1;
-constexpr int kDefault3DEngineKind = 4;
+constexpr int kDefaultOutputKind = tessaline::kOutputDirectSound;
+constexpr int kDefault3DEngineKind = tessaline::kEngine3DHrtfWithFallback;
 // Renderer pools of this kind make 16-bit renderers.
 constexpr int kPoolKind16Bit = 1;
 
@@ -68,11 +72,31 @@ void CopyCut(char (&to)[kParameterTextBytes], const char* from) {
     to[length] = '\0';
 }
 
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The engine's messages as message boxes without an owner window and with an OK button; where no
+// display can be reached, the engine's own line in the log.
+void ShowMessageBox(const char* text, const char* caption) {
+    if (HasDisplay() && SDL_ShowSimpleMessageBox(0, caption != nullptr ? caption : "",
+                                                 text != nullptr ? text : "", nullptr) == 0) {
+        return;
+    }
+    TLLogMessage(text, caption);
+}
+
 CTessaline* NewOutput(int outputKind, platform::sound::WindowHandle window) {
     switch (outputKind) {
-    case 1:
+    case tessaline::kOutputDirectSound:
         return new CDSTessaline(window, kSamplesPerSec, nullptr);
-    case 3:
+    case tessaline::kOutputPairReverb:
         return new CDSTessalinePairReverb(window, kSamplesPerSec, nullptr);
     default:
         return nullptr;
@@ -88,15 +112,15 @@ template <typename Engine> std::unique_ptr<Engine> NewHrtfEngine(CTessaline* out
 
 std::unique_ptr<CTL3DEngine> New3DEngine(int engine3DKind, CTessaline* output) {
     switch (engine3DKind) {
-    case 2:
+    case tessaline::kEngine3DHrtf:
         return NewHrtfEngine<CTLORV3DEngine>(output);
-    case 4: {
+    case tessaline::kEngine3DHrtfWithFallback: {
         auto emulation = std::make_unique<CTLEmu3DEngine>(output);
         auto engine = NewHrtfEngine<CTLORV3DEngine>(output);
         engine->AdoptFallbackEngine(std::move(emulation));
         return engine;
     }
-    case 5:
+    case tessaline::kEngine3DPairReverb:
         return NewHrtfEngine<CTLORVRev3DEngine>(output);
     default:
         return nullptr;
@@ -109,12 +133,13 @@ extern "C" {
 
 CTessaline* CreateTessaline(int outputKind, int engine3DKind,
                             platform::sound::WindowHandle window) {
-    if (outputKind == 0) {
+    if (outputKind == tessaline::kOutputDefault) {
         outputKind = kDefaultOutputKind;
     }
-    if (engine3DKind == 0) {
+    if (engine3DKind == tessaline::kEngine3DDefault) {
         engine3DKind = kDefault3DEngineKind;
     }
+    TLSetMessageHandler(&ShowMessageBox);
     std::unique_ptr<CTessaline> output;
     try {
         // A device failure leaves here as a CTLException pointer: the output's held worker is

@@ -5,19 +5,42 @@
 // renderer pool uses, and a store of five values that nothing reads. Everything else a host does
 // passes through the virtual operations of the engine, its buffers and its listener.
 //
-// Output kinds: 0 as 1; 1 the DirectSound output (CDSTessaline) at 22050 Hz on its own device;
-// 3 the output with paired reverb; any other: no engine (null).
-// 3D engine kinds: 0 as 4; 2 the HRTF engine (CTLORV3DEngine) with a new 16-bit renderer pool
-// and the stored HRTF folder; 4 as 2 with the emulation engine (CTLEmu3DEngine) as its fallback
-// beyond 12 sources; 5 the HRTF engine with paired reverb; 1, 3 and any other: none (the engine
-// then has no 3D operations and no listener).
+// Output kinds (tessaline::OutputKind below): 0 as 1; 1 the DirectSound output (CDSTessaline)
+// at 22050 Hz on its own device; 3 the output with paired reverb; any other: no engine (null).
+// 3D engine kinds (tessaline::Engine3DKind): 0 as 4; 2 the HRTF engine (CTLORV3DEngine) with a
+// new 16-bit renderer pool and the stored HRTF folder; 4 as 2 with the emulation engine
+// (CTLEmu3DEngine) as its fallback beyond 12 sources; 5 the HRTF engine with paired reverb; 1, 3
+// and any other: none (the engine then has no 3D operations and no listener).
 //
 // The output opens the default sound device (platform/sound: SDL2 audio; SDL_AUDIODRIVER picks
 // SDL's driver, and UMV_SOUND_CAPTURE names a WAV file that receives everything mixed).
 //
+// The factory installs the engine's message box: the few messages the engine shows (wrong WAV
+// formats of a reverb pair) appear in a box when a display can be reached, else on stderr.
+//
 // Threads: call all four from the host's thread.
 
 #include "platform/sound/Sound.h"
+
+// The kinds of CreateTessaline by name, for the factory and its hosts; the exports take them as
+// plain numbers, which are the library's interface.
+namespace tessaline {
+
+enum OutputKind : int {
+    kOutputDefault = 0, // as kOutputDirectSound
+    kOutputDirectSound = 1,
+    kOutputPairReverb = 3,
+};
+
+enum Engine3DKind : int {
+    kEngine3DDefault = 0, // as kEngine3DHrtfWithFallback
+    kEngine3DNone = 1,    // 3 and any other number outside this table too
+    kEngine3DHrtf = 2,
+    kEngine3DHrtfWithFallback = 4,
+    kEngine3DPairReverb = 5,
+};
+
+} // namespace tessaline
 
 class CTessaline;
 

@@ -1,10 +1,26 @@
 #include "util/dump.h"
 
+#include "platform/system/Log.h"
+
 #include <cstdio>
 
 Dump gDump;
 
-void Dump::Write(std::string /*text*/) {}
+void Dump::Write(std::string text) {
+    using platform::system::LogLevel;
+    if (!platform::system::LogEnabled(LogLevel::kDebug)) {
+        return;
+    }
+    // The loader writes a path and its line break as two pieces; a line per thread keeps
+    // pieces of two threads apart.
+    thread_local std::string line;
+    line += text;
+    for (std::size_t end = line.find('\n'); end != std::string::npos; end = line.find('\n')) {
+        platform::system::Log(LogLevel::kDebug, platform::system::LogCategory::kEngine, "%s",
+                              line.substr(0, end).c_str());
+        line.erase(0, end + 1);
+    }
+}
 
 void Dump::SetLevel(int level) {
     level_ = level;

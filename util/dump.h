@@ -1,10 +1,13 @@
 #pragma once
 // Debug stream of the engine's utility library.
 //
-// The one global stream, `gDump`, takes diagnostic text from the HRTF folder loader. This build
-// keeps no debug output: everything written is discarded, so writing has no effect on the engine.
+// The one global stream, `gDump`, takes diagnostic text from the HRTF folder loader and the
+// output's device failures. It writes to the system layer's log at its debug level, which is off
+// unless UMV_LOG=debug asks for it (platform/system/Log.h): by default everything written is
+// discarded, so writing has no effect on the engine. Pieces are joined into lines: a line goes to
+// the log at its line break.
 //
-// Thread safety: `Write` touches nothing, so any thread may write. `SetLevel` is meant for
+// Thread safety: any thread may write; each thread builds its own line. `SetLevel` is meant for
 // start-up.
 
 #include <string>
@@ -16,7 +19,8 @@ public:
     Dump(const Dump&) = delete;
     Dump& operator=(const Dump&) = delete;
 
-    // Takes one piece of text; this build discards it.
+    // Takes one piece of text: discarded while the log's debug level is off, else added to the
+    // writing thread's line.
     virtual void Write(std::string text);
     // Stores the verbosity level; nothing reads it.
     virtual void SetLevel(int level);

@@ -2,9 +2,9 @@
 
 #include "platform/form/Display.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Log.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <tuple>
 
@@ -145,7 +145,8 @@ bool Application::Run(Form& mainForm) {
 }
 
 void Application::ShowException(const std::string& text) {
-    std::fprintf(stderr, "Application Error: %s\n", text.c_str());
+    system::Log(system::LogLevel::kError, system::LogCategory::kMessageBox, "Application Error: %s",
+                text.c_str());
     display_.ShowErrorBox("Application Error", text);
 }
 

@@ -1,11 +1,11 @@
 #include "platform/form/SdlDisplay.h"
 
+#include "platform/system/Log.h"
 #include "platform/window/VideoDriver.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
-#include <cstdio>
 #include <string>
 
 namespace platform::form {
@@ -19,7 +19,7 @@ bool SdlDisplay::Open(const Form& form) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::string reason;
     if (!window::StartShownVideo(&reason)) {
-        std::fprintf(stderr, "form: %s\n", reason.c_str());
+        system::Log(system::LogLevel::kError, system::LogCategory::kForm, "%s", reason.c_str());
         return false;
     }
     if (!ttfStarted_ && TTF_Init() == 0) {
@@ -29,7 +29,8 @@ bool SdlDisplay::Open(const Form& form) {
                                form.clientWidth, form.clientHeight,
                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
     if (window_ == nullptr) {
-        std::fprintf(stderr, "form: no window: %s\n", SDL_GetError());
+        system::Log(system::LogLevel::kError, system::LogCategory::kForm, "no window: %s",
+                    SDL_GetError());
         return false;
     }
     // A small form with a label and a video picture needs no OpenGL: SDL's software renderer
@@ -39,7 +40,8 @@ bool SdlDisplay::Open(const Form& form) {
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
     }
     if (renderer_ == nullptr) {
-        std::fprintf(stderr, "form: no renderer: %s\n", SDL_GetError());
+        system::Log(system::LogLevel::kError, system::LogCategory::kForm, "no renderer: %s",
+                    SDL_GetError());
         Close();
         return false;
     }
@@ -56,7 +58,8 @@ TTF_Font* SdlDisplay::FontFor(int heightPx, bool bold) {
     const char* file = bold ? kBoldFontFile : kRegularFontFile;
     TTF_Font* font = ttfStarted_ ? TTF_OpenFont(file, heightPx) : nullptr;
     if (font == nullptr) {
-        std::fprintf(stderr, "form: font %s not opened: %s\n", file, TTF_GetError());
+        system::Log(system::LogLevel::kWarning, system::LogCategory::kForm,
+                    "font %s not opened: %s", file, TTF_GetError());
     }
     fonts_[key] = font;
     return font;

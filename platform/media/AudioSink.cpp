@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL.h>
 
-#include <cstdio>
+#include "platform/system/Log.h"
 
 namespace platform::media {
 
@@ -16,7 +16,8 @@ bool SdlAudioSink::Start(int rateHz) {
         return true;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "media: no sound output: %s\n", SDL_GetError());
+        system::Log(system::LogLevel::kWarning, system::LogCategory::kMedia, "no sound output: %s",
+                    SDL_GetError());
         return false;
     }
     SDL_AudioSpec wanted{};
@@ -27,7 +28,8 @@ bool SdlAudioSink::Start(int rateHz) {
     // No changes allowed: SDL converts to whatever the device needs.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device_ == 0) {
-        std::fprintf(stderr, "media: no sound output: %s\n", SDL_GetError());
+        system::Log(system::LogLevel::kWarning, system::LogCategory::kMedia, "no sound output: %s",
+                    SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }

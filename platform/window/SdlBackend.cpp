@@ -1,12 +1,12 @@
 #include "platform/window/SdlBackend.h"
 
+#include "platform/system/Log.h"
 #include "platform/window/ScanCodes.h"
 #include "platform/window/VideoDriver.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace platform::window {
@@ -64,7 +64,7 @@ bool SdlBackend::StartVideo() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     std::string reason;
     if (!StartShownVideo(&reason)) {
-        std::fprintf(stderr, "window: %s\n", reason.c_str());
+        system::Log(system::LogLevel::kError, system::LogCategory::kWindow, "%s", reason.c_str());
         return false;
     }
     // Dropped files are delivered only to windows that accept them (ApplyAcceptDrops).
@@ -96,7 +96,8 @@ bool SdlBackend::CreateNativeWindow(WindowObject& window) {
                                   window.clientHeight, flags);
     }
     if (native == nullptr) {
-        std::fprintf(stderr, "window: SDL window not created: %s\n", SDL_GetError());
+        system::Log(system::LogLevel::kError, system::LogCategory::kWindow,
+                    "SDL window not created: %s", SDL_GetError());
         return false;
     }
     window.native = native;
@@ -347,7 +348,8 @@ int SdlBackend::ShowMessageBox(const std::string& text, const std::string& capti
         sdlFlags = SDL_MESSAGEBOX_WARNING;
     }
     if (SDL_ShowSimpleMessageBox(sdlFlags, caption.c_str(), text.c_str(), nullptr) != 0) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        system::Log(system::LogLevel::kError, system::LogCategory::kMessageBox, "%s: %s",
+                    caption.c_str(), text.c_str());
     }
     return kBoxAnswerOk;
 }

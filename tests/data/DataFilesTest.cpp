@@ -260,6 +260,9 @@ TEST(DataFiles, DesignFilesAndTheirSounds) {
             std::uint32_t wet = ExpectWav(pairs[r + voice + 1], 2);
             EXPECT_EQ(dry, wet) << pairs[r + voice];
         }
+        // The reader builds every pair's sound, so the record says it is built: the editor's
+        // Cancel keeps a built pair.
+        EXPECT_EQ(pairs[r + 56], "1") << "buffer created";
     }
     // The editor lists the wet files of the pairs from this folder.
     EXPECT_TRUE(fs::is_directory(GamePath("UMV\\Wave\\wet")));

@@ -2,16 +2,25 @@
 
 #include "editor/Picking.h"
 #include "game/GameEvents.h"
+#include "game/GameFrame.h"
+#include "game/SceneAssets.h"
+#include "game/TitleOverlay.h"
 #include "game/records.h"
 #include "game/win.h"
 #include "platform/dialog/Dialog.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Render.h"
 #include "platform/system/Settings.h"
 #include "resources/EditorDialogs.h"
 #include "tests/editor/EditorFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace editortest {
 namespace {
@@ -131,6 +140,53 @@ TEST_F(EditorModeTest, ClearingAsksFirst) {
         EXPECT_EQ(world->GetClumps().empty(), c.cleared);
         EXPECT_FALSE(LastRun().exhausted);
     }
+}
+
+TEST_F(EditorModeTest, InEditorModeEachFrameOutlinesThePickAndTheTitleNamesTheDesign) {
+    namespace ps = platform::scene;
+    ASSERT_TRUE(ps::EngineInit(nullptr, 0) && ps::EngineOpen(nullptr) && ps::EngineStart());
+    std::vector<ps::DrawCall> calls;
+    ps::SetDrawRecorder([&calls](const ps::DrawCall& call) { calls.push_back(call); });
+    ps::Frame frame;
+    std::unique_ptr<ps::Raster> raster(ps::Raster::Create(64, 48, ps::RasterType::Camera));
+    ps::Camera camera;
+    camera.SetFrame(&frame);
+    camera.SetRaster(raster.get());
+    GameState[kGameTitleRequested] = 0;
+    GameState[kGameWipeState] = kWipeStill;
+    PickedAtomic = AddSpeaker({0.0f, 0.0f, 3.0f})->GetAtomics().front().get();
+    GetAtomicBounds(PickedAtomic, &PickedBounds);
+    EditorDrawHook = DrawEditorScene;
+    struct Case {
+        int mode;
+        std::size_t lines;
+        const char* title;
+    } cases[] = {{1, 1, " Design other.umv"}, {0, 0, ""}};
+    std::snprintf(CurrentDesignName, sizeof CurrentDesignName, "%s", "other.umv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EditorMode = c.mode;
+        for (int frameNumber = 0; frameNumber < 2; ++frameNumber) {
+            calls.clear();
+            RenderFrame(world, &camera);
+            std::vector<std::size_t> outlines;
+            for (const ps::DrawCall& call : calls) {
+                if (call.kind == ps::DrawCall::Kind::Im3DLines) {
+                    EXPECT_EQ(call.indices.size(), 24u) << "the twelve edges of the box";
+                    EXPECT_EQ(call.vertices3D.front().argb, 0xFFFF0000u) << "in red";
+                    outlines.push_back(call.indices.size());
+                }
+            }
+            EXPECT_EQ(outlines.size(), c.lines) << "frame " << frameNumber;
+        }
+        EXPECT_STREQ(EditorTitle(), c.title);
+    }
+    EditorDrawHook = nullptr;
+    ps::SetDrawRecorder(nullptr);
+    MainCamera = nullptr;
+    ps::EngineStop();
+    ps::EngineClose();
+    ps::EngineTerm();
 }
 
 TEST_F(EditorModeTest, KeysWhileADialogIsOpenAreNotTaken) {

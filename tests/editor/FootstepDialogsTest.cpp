@@ -39,8 +39,8 @@ protected:
         PlayerSounds[kSet].speakers[0].clump = speaker;
         PickedClump = speaker;
     }
-    void NameWavs(const char* leftStereo, const char* rightStereo) {
-        PlayerSound& set = PlayerSounds[kSet];
+    void NameWavs(const char* leftStereo, const char* rightStereo, int record = kSet) {
+        PlayerSound& set = PlayerSounds[record];
         std::snprintf(set.leftMonoWav, sizeof set.leftMonoWav, "%s", kLeftMono);
         std::snprintf(set.leftStereoWav, sizeof set.leftStereoWav, "%s", leftStereo);
         std::snprintf(set.rightMonoWav, sizeof set.rightMonoWav, "%s", kRightMono);
@@ -63,18 +63,61 @@ TEST_F(PlayerSoundDialogTest, ASetWhoseWavsAreAllListedConfirmsAtOnce) {
     EXPECT_EQ(Shown(kStepMinDistance).text, "2.0  ");
     EXPECT_EQ(Shown(kStepLeft3D).position, 35);
     EXPECT_TRUE(soundtest::TakeBoxes().empty());
-    EXPECT_NE(GetSlotPairBuffer(speaker, 0), nullptr);
-    EXPECT_NE(GetSlotPairBuffer(speaker, 1), nullptr);
     const std::vector<std::string> log = engine_->Take();
-    for (const std::string& entry :
-         {std::string("pair1 AddWavePair ") + kLeftMono + " " + kLeftStereo + " 0",
-          std::string("pair2 AddWavePair ") + kRightMono + " " + kRightStereo + " 0",
-          std::string("pair1 SetDistances 2 12 1"), std::string("pair2 SetDistances 2 12 1")}) {
-        EXPECT_NE(std::find(log.begin(), log.end(), entry), log.end()) << entry;
-    }
     EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& e) {
         return e.find("Play") != std::string::npos;
     })) << "the footstep code plays the steps";
+}
+
+TEST_F(PlayerSoundDialogTest, OkBuildsEachStepBufferOfTheSetWithTheVoicesItsStepsPlay) {
+    struct Case {
+        int record;
+        std::vector<std::vector<std::string>> slots; // the voices built in slots 0, 1, ...
+        int keptSlot;                                // a buffer of another floor, or -1
+    } cases[] = {
+        {0, {{"1", "2"}, {"1", "2", "3", "4"}, {"1", "2", "3", "4", "5", "6", "7", "8"}}, -1},
+        {1, {{"1", "2"}}, -1},
+        {2, {{"1", "2"}, {"1", "2", "3", "4"}}, -1},
+        {3, {{"1", "2", "3", "4"}}, 1}, // the stairs; the gravel keeps its sound
+        {5, {{"0"}, {"0"}}, -1},        // no step plays it: left in slot 0, right in slot 1
+    };
+    PlayerSounds[kSet].speakers[0].clump = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        PlayerSounds[c.record].speakers[0].clump = speaker;
+        NameWavs(kLeftStereo, kRightStereo, c.record);
+        std::string kept;
+        if (c.keptSlot >= 0) {
+            CreateSlotPairBuffer(speaker, c.keptSlot);
+            kept = engine_->Label(GetSlotBuffer(speaker, c.keptSlot));
+        }
+        engine_->Take();
+        script->Click(kStepOk);
+        OpenPlayerSoundDialog();
+        EXPECT_EQ(EditedRecordIndex, c.record);
+        const std::vector<std::string> log = engine_->Take();
+        for (std::size_t slot = 0; slot < c.slots.size(); ++slot) {
+            const std::string label =
+                engine_->Label(GetSlotBuffer(speaker, static_cast<int>(slot)));
+            for (const std::string& voice : c.slots[slot]) {
+                const bool left = voice == "0" ? slot == 0 : (voice.back() - '0') % 2 == 1;
+                for (const std::string& entry :
+                     {label + " AddWavePair " + (left ? kLeftMono : kRightMono) + " " +
+                          (left ? kLeftStereo : kRightStereo) + " " + voice,
+                      label + " SelectPair " + voice, label + " SetDistances 2 12 1"}) {
+                    EXPECT_NE(std::find(log.begin(), log.end(), entry), log.end()) << entry;
+                }
+            }
+            const auto added = std::count_if(log.begin(), log.end(), [&](const std::string& e) {
+                return e.rfind(label + " AddWavePair", 0) == 0;
+            });
+            EXPECT_EQ(added, static_cast<long>(c.slots[slot].size())) << "slot " << slot;
+        }
+        if (c.keptSlot >= 0) {
+            EXPECT_EQ(engine_->Label(GetSlotBuffer(speaker, c.keptSlot)), kept);
+        }
+        PlayerSounds[c.record].speakers[0].clump = nullptr;
+    }
 }
 
 TEST_F(PlayerSoundDialogTest, StereoWavsOfAnotherFolderMustBeChosenAgain) {
@@ -100,7 +143,7 @@ TEST_F(PlayerSoundDialogTest, StereoWavsOfAnotherFolderMustBeChosenAgain) {
     EXPECT_STREQ(PlayerSounds[kSet].leftStereoWav, kLeftStereo);
     EXPECT_FLOAT_EQ(PlayerSounds[kSet].stepVolumeRight2D, 0.45f);
     EXPECT_STREQ(PlayerSounds[kSet].name, "Gravel steps that are long");
-    EXPECT_NE(GetSlotPairBuffer(speaker, 1), nullptr);
+    EXPECT_NE(GetSlotPairBuffer(speaker, 0), nullptr);
 }
 
 TEST_F(PlayerSoundDialogTest, ANewSetShowsTheDefaultDistancesAndSilentSliders) {
@@ -138,6 +181,7 @@ TEST_F(PlayerSoundDialogTest, TheStepVolumeSlidersSetTheFirstSet) {
         script->Enter();
         OpenStepVolumeDialog();
         EXPECT_EQ(Shown(c.slider).position, 70);
+        EXPECT_EQ(Shown(c.label).text, "70 ");
         EXPECT_FLOAT_EQ(PlayerSounds[0].*c.volume, 0.35f);
         EXPECT_EQ(Ended(c.label).text, "35 ");
         EXPECT_FALSE(LastRun().exhausted);
@@ -162,25 +206,33 @@ TEST_F(PlayerSoundDialogTest, StepVolumeOkStopsTheStepSpeakersOfSetsZeroTwoAndTh
     EXPECT_EQ(stops, (std::vector<std::string>{"pair1 Stop", "pair3 Stop", "pair4 Stop"}));
 }
 
-TEST_F(PlayerSoundDialogTest, CarVolumesShowCutAndStoreAtOnce) {
+TEST_F(PlayerSoundDialogTest, CarVolumesShowTheirStepCutDownAndStoreAtOnce) {
     Cars[0].targetVolume = 0.456f;
     Cars[1].targetVolume = 1.0f;
     Cars[2].targetVolume = 0.45f;
     script->Click(kCarVolumeOk);
     OpenCarVolumeDialog();
-    EXPECT_EQ(Shown(kCarVolume0).position, 45);
-    EXPECT_EQ(Shown(kCarVolume0 + 1).position, 100);
-    EXPECT_EQ(Shown(kCarVolume0 + 2).position, 45);
+    const struct {
+        int position;
+        const char* label;
+    } shown[] = {{45, "45 "}, {100, "100 "}, {45, "45 "}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(Shown(kCarVolume0 + k).position, shown[k].position) << k;
+        EXPECT_EQ(Shown(kCarVolumeText0 + k).text, shown[k].label) << k;
+    }
     EXPECT_FLOAT_EQ(Cars[0].targetVolume, 0.456f) << "opening and closing changes nothing";
-    script->Slide(kCarVolume0, 45);
+    // A position stored reopens at that position.
+    script->Slide(kCarVolume0, 53);
     script->Slide(kCarVolume0 + 2, 0);
     script->Enter();
     OpenCarVolumeDialog();
-    EXPECT_FLOAT_EQ(Cars[0].targetVolume, 0.45f);
+    EXPECT_FLOAT_EQ(Cars[0].targetVolume, 0.53f);
     EXPECT_FLOAT_EQ(Cars[1].targetVolume, 1.0f);
     EXPECT_EQ(Cars[2].targetVolume, 0.0f);
-    EXPECT_EQ(Ended(kCarVolumeText0).text, "45 ");
-    EXPECT_EQ(Ended(kCarVolumeText0 + 1).text, "100");
+    EXPECT_EQ(Ended(kCarVolumeText0).text, "53 ");
+    script->Click(kCarVolumeOk);
+    OpenCarVolumeDialog();
+    EXPECT_EQ(Shown(kCarVolume0).position, 53);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "editor/Picking.h"
 
 #include "game/Camera.h"
+#include "game/DesignFiles.h"
+#include "game/SceneAssets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
 #include "platform/scene/Camera.h"
@@ -78,6 +80,41 @@ TEST_F(PickingTest, ALeftPressPicksTheNearestClumpInTheModeOfItsKeys) {
         HandlePickMouse(AppLeftButtonUp, nullptr);
         EXPECT_EQ(DragMode, kDragNone);
     }
+}
+
+TEST_F(PickingTest, InEditorModeAPressThatHitsNoObjectPicksAFootstepSet) {
+    // A footstep set's speaker in front of the others, in no world, as the scene sets it up.
+    ps::Clump* step = LoadClumpFile(kSpeakerModelPath);
+    ASSERT_NE(step, nullptr);
+    step->GetFrame()->Translate({0.0f, 0.0f, -5.0f}, ps::CombineOp::Replace);
+    PlayerSounds[2].speakers[0].clump = step;
+    struct Case {
+        const char* name;
+        int pickable;
+        float worldX; // where the speakers of the walk world stand
+        ps::Clump* picked;
+    } cases[] = {
+        {"outside editor mode", 0, 50.0f, nullptr},
+        {"in editor mode", 1, 50.0f, step},
+        {"an object of the walk world on the line comes first", 1, 0.0f, nearSpeaker},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FootstepSetsPickable = c.pickable;
+        for (ps::Clump* speaker : {nearSpeaker, farSpeaker}) {
+            ps::Vector3 at = PositionOf(speaker);
+            at.x = c.worldX;
+            speaker->GetFrame()->Translate(at, ps::CombineOp::Replace);
+            speaker->GetFrame()->UpdateObjects();
+        }
+        Press(0.0f);
+        EXPECT_EQ(PickedClump, c.picked);
+    }
+    FootstepSetsPickable = 0;
+    PickedClump = nullptr;
+    PickedAtomic = nullptr;
+    PlayerSounds[2].speakers[0].clump = nullptr;
+    delete step;
 }
 
 TEST_F(PickingTest, APressOnEmptySpaceClearsThePickAndKeepsTheMode) {

@@ -2,6 +2,7 @@
 
 #include "editor/EditorCommon.h"
 #include "editor/Picking.h"
+#include "game/DesignFiles.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
 #include "tests/editor/EditorFixture.h"
@@ -87,8 +88,13 @@ TEST_F(ReverbPairDialogTest, APairNeverSetUpShowsTheDefaultsAndOkBuildsIt) {
     for (const auto& e : edits) {
         EXPECT_EQ(Shown(e.control).text, e.text) << e.control;
     }
+    // Each label shows its slider from the start, and follows the one moved.
+    for (int label : {kPairMax2D1Text, kPairMax3D1Text, kPairMax2D2Text, kPairMax3D2Text}) {
+        EXPECT_EQ(Shown(label).text, "75 ") << label;
+    }
+    EXPECT_EQ(Shown(kPairDiffuse2Text).text, "100 ");
     EXPECT_EQ(Ended(kPairMax2D1Text).text, "40 ");
-    EXPECT_EQ(Ended(kPairMax3D1Text).text, "0") << "only the moved slider's label";
+    EXPECT_EQ(Ended(kPairMax3D1Text).text, "75 ");
 
     const ReverbPair& pair = ReverbPairs[kPair];
     EXPECT_EQ(ReverbPairCount, 4);
@@ -179,6 +185,31 @@ TEST_F(ReverbPairDialogTest, OkOnASetUpPairRebuildsItWithoutCountingItAgain) {
         EXPECT_NE(std::find(log.begin(), log.end(), entry), log.end()) << entry;
     }
     EXPECT_STREQ(pair.name, "Unknown 2    ") << "the name is shown and stored with two blanks";
+}
+
+TEST_F(ReverbPairDialogTest, CancelOnAPairTheReaderBuiltKeepsIt) {
+    // A design whose pair file says its buffer was never made, as the data set's once did.
+    ReverbPair& pair = ReverbPairs[kPair];
+    std::snprintf(pair.voice1DryWav, sizeof pair.voice1DryWav, "%s", kDry);
+    std::snprintf(pair.voice1WetWav, sizeof pair.voice1WetWav, "%s", kWet);
+    std::snprintf(pair.voice2DryWav, sizeof pair.voice2DryWav, "%s", kDry);
+    ReverbPairs[0] = pair;
+    ReverbPairs[0].bufferCreated = 0;
+    ReverbPairCount = 1;
+    std::snprintf(DesignName, sizeof DesignName, "%s", "shipped.umv");
+    ASSERT_EQ(SaveSoundDesign(), 1);
+    ASSERT_TRUE(LoadReverbPairSettings("shipped.umv"));
+    ASSERT_EQ(world->GetClumps().size(), 2u) << "the reload replaced the speakers";
+    EXPECT_EQ(ReverbPairs[0].bufferCreated, 1);
+
+    first = ReverbPairs[0].firstClump;
+    PickedClump = ReverbPairs[0].secondClump;
+    script->Click(kPairCancel);
+    OpenReverbPairDialog();
+    EXPECT_EQ(ReverbPairs[0].firstClump, first);
+    EXPECT_NE(GetSlotPairBuffer(first, 0), nullptr);
+    EXPECT_EQ(world->GetClumps().size(), 2u);
+    EXPECT_EQ(PickedClump, nullptr);
 }
 
 TEST_F(ReverbPairDialogTest, CancelOnAPairNeverBuiltDeletesItsSpeakers) {

@@ -43,6 +43,7 @@ protected:
 TEST_F(SectorDialogTest, OpensOnThePlayersSectorWithChannelZero) {
     std::snprintf(SoundSources[2].name, sizeof SoundSources[2].name, "%s", "Organ");
     std::snprintf(ReverbPairs[9].name, sizeof ReverbPairs[9].name, "%s", "Hall");
+    Record().targetVolume[0] = 0.53f;
     script->Click(kSectorOk);
     OpenSectorDialog();
     EXPECT_EQ(Shown(kSectorList).selection, kSector - 1);
@@ -51,6 +52,9 @@ TEST_F(SectorDialogTest, OpensOnThePlayersSectorWithChannelZero) {
     EXPECT_EQ(Shown(kSectorName).text, "Plaza  ");
     EXPECT_EQ(Shown(kSectorFadeIn).text, "4.0 ") << "a fade of 0 shows as 4";
     EXPECT_EQ(Shown(kSectorFadeOut).text, "2.5  ");
+    // The stored step of the volume, and the label shows it from the start.
+    EXPECT_EQ(Shown(kSectorVolume).position, 53);
+    EXPECT_EQ(Shown(kSectorVolumeText).text, "53 ");
     EXPECT_TRUE(Shown(kSectorChannel0).checked);
     EXPECT_EQ(Shown(kSectorWavList).selection, -1) << "channel 0 has no WAV";
     EXPECT_EQ(Shown(kSectorSourceBan0 + 2).text, "Organ");
@@ -184,15 +188,29 @@ TEST_F(SectorDialogTest, AWavChosenWithNoChannelCheckedShowsTheErrorAndChangesNo
     EXPECT_TRUE(engine_->Take().empty());
 }
 
-TEST_F(SectorDialogTest, WithoutASelectedSectorNothingActsNotEvenOk) {
+TEST_F(SectorDialogTest, OutsideEverySectorNothingActsAndOkCloses) {
     CurrentSector = -1;
-    script->Click(kSectorOk);
-    script->Select(kSectorList, 0);
+    const SectorSettings before = Record();
+    script->Slide(kSectorVolume, 30);
+    script->Click(kSectorChannel0 + 1);
+    script->Type(kSectorName, "Changed");
+    script->Type(kSectorFadeIn, "9");
+    script->Click(kSectorApplyBuffer);
+    script->Click(kSectorSourceBan0);
+    script->Click(kSectorApplyBans);
     script->Click(kSectorOk);
     OpenSectorDialog();
     EXPECT_EQ(Shown(kSectorList).selection, -1);
     EXPECT_EQ(LastRun().result, 0);
-    EXPECT_FALSE(LastRun().exhausted) << "the second OK, after a sector was chosen, ends it";
+    EXPECT_FALSE(LastRun().exhausted) << "OK closes the dialog";
+    for (const SectorSettings& sector : Sectors) {
+        EXPECT_EQ(sector.sourceBans[0], 0);
+        EXPECT_NE(std::string(sector.name), "Changed");
+    }
+    EXPECT_STREQ(Record().name, before.name);
+    EXPECT_EQ(Record().fadeTime[0][kFadeIn], before.fadeTime[0][kFadeIn]);
+    EXPECT_EQ(Record().fadeTime[1][kFadeIn], before.fadeTime[1][kFadeIn]);
+    EXPECT_EQ(Record().targetVolume[1], before.targetVolume[1]);
 }
 
 } // namespace

@@ -91,6 +91,7 @@ TEST_F(SourceDialogTest, OpensOnTheHighestRecordOfThePickWithItsValues) {
         EXPECT_EQ(Shown(t.control).text, t.text) << t.control;
     }
     EXPECT_EQ(Shown(kSourceVolume).position, 80);
+    EXPECT_EQ(Shown(kSourceVolumeText).text, "80 ") << "the label shows the slider from the start";
     EXPECT_EQ(Shown(kSourceLoop).checked, IsSlotLooping(speaker, 0));
     EXPECT_TRUE(Shown(kSourcePickup).checked);
     // The listing: the folder's WAV files sorted, the clump's own selected.
@@ -120,7 +121,7 @@ TEST_F(SourceDialogTest, ASourceWithoutSoundShowsZerosAndIsNotChangedBySliding) 
         EXPECT_EQ(Shown(control).text, "0.0 ") << control;
     }
     EXPECT_EQ(Shown(kSourceWavList).selection, 0) << "no name: the first entry";
-    EXPECT_EQ(Ended(kSourceVolumeText).text, "0");
+    EXPECT_EQ(Ended(kSourceVolumeText).text, "0 ");
     EXPECT_EQ(SoundSources[kRecord].minDistance, -1.0f);
     EXPECT_EQ(SoundSources[kRecord].targetVolume, 0.25f);
     EXPECT_TRUE(engine_->Take().empty());

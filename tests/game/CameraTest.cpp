@@ -1,5 +1,6 @@
 #include "game/Camera.h"
 
+#include "editor/Picking.h"
 #include "game/Player.h"
 #include "game/records.h"
 #include "platform/window/ScriptedBackend.h"
@@ -128,11 +129,14 @@ TEST_F(CameraTest, OwnAxisMovesAndRotationsAboutAPoint) {
     EXPECT_NEAR(turn, 180.0f, 1e-2f);
 }
 
-TEST_F(CameraTest, MouseLookTurnsAndTiltsByTheDeltas) {
+TEST_F(CameraTest, MouseLookKeepsTheDeltasAndTurnsAndTiltsByThem) {
+    MouseDelta[0] = MouseDelta[1] = 0.0f;
     MouseEventData mouse;
     mouse.deltaX = 4.0f;
     mouse.deltaY = -2.0f;
     MouseLook(AppMouseMove, &mouse);
+    EXPECT_FLOAT_EQ(MouseDelta[0], 4.0f);
+    EXPECT_FLOAT_EQ(MouseDelta[1], -2.0f);
     EXPECT_EQ(MotionRequests.bits, kRequestTurnOnce | kRequestTiltOnce);
     EXPECT_FLOAT_EQ(MotionRequests.turnOnce, -6.0f);
     EXPECT_FLOAT_EQ(MotionRequests.tiltOnce, 3.0f);

@@ -11,16 +11,22 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ps = platform::scene;
@@ -360,10 +366,16 @@ TEST_F(DesignFilesTest, ADesignSavedLoadedAndSavedAgainGivesTheSameFiles) {
     EXPECT_EQ(ReverbPairCount, 2);
     // Loaded speakers are in the walk world: three sources and the pairs' four.
     EXPECT_EQ(WalkWorld->GetClumps().size(), 7u);
+    // The second pair was written as never built; the reader built its sound, so it is saved as
+    // built.
+    EXPECT_EQ(ReverbPairs[1].bufferCreated, 1);
+    std::vector<std::string> expected = first;
+    ASSERT_EQ(expected[1].substr(expected[1].size() - 2), "0\n");
+    expected[1][expected[1].size() - 2] = '1';
     Save();
     const std::vector<std::string> second = Files();
     for (std::size_t i = 0; i < first.size(); ++i) {
-        EXPECT_EQ(second[i], first[i]) << "file " << i + 1;
+        EXPECT_EQ(second[i], expected[i]) << "file " << i + 1;
     }
     // The reload pauses 300 ms after each of the 50 sector records.
     EXPECT_EQ(virtualClock_.TakeSleeps(), std::vector<std::uint32_t>(50, 300));
@@ -388,6 +400,191 @@ TEST_F(DesignFilesTest, SavingNeedsAFileNameAndAPlainDesignName) {
         EXPECT_EQ(soundtest::TakeBoxes().size(), 4u) << "each reader refuses it with the box";
     }
     EXPECT_FALSE(fs::exists(data_->Root() / "up.umv"));
+}
+
+// A second version of the design of BuildDesign, with something changed in each of its files
+// (version 0 is BuildDesign's).
+void SetVersion(int version) {
+    const char* suffix = version == 0 ? "" : " again";
+    std::snprintf(SoundSources[3].name, sizeof SoundSources[3].name, "River%s", suffix);
+    std::snprintf(ReverbPairs[0].name, sizeof ReverbPairs[0].name, "Fountain%s", suffix);
+    std::snprintf(PlayerSounds[0].name, sizeof PlayerSounds[0].name, "Tiles%s", suffix);
+    SoundSources[3].pickupDistance = version == 0 ? 4.5f : 5.5f;
+    std::snprintf(Sectors[0].name, sizeof Sectors[0].name, "Square%s", suffix);
+    Cars[0].targetVolume = version == 0 ? 0.45f : 0.55f;
+}
+
+// The files that a save made besides the design's own: none once a save has ended or a reader
+// has finished what a cut-off save left.
+std::vector<std::string> Leftovers(const fs::path& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "UMV")) {
+        if (entry.path().filename().string().find("..") != std::string::npos) {
+            names.push_back(entry.path().string());
+        }
+    }
+    return names;
+}
+
+TEST_F(DesignFilesTest, AFailedSaveLeavesEveryOldFileAsItWasAndSaysWhy) {
+    BuildDesign(false);
+    const fs::path pickups = data_->Path(DesignFilePath(DesignFile::Pickups, kDesign));
+    const fs::path sectors = data_->Path(DesignFilePath(DesignFile::Sectors, kDesign));
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        fs::path failed;
+        const char* reason;
+        std::function<void()> mend;
+    } cases[] = {
+        {"the file-size limit cuts the sector file",
+         [] {
+             struct rlimit limit {};
+             getrlimit(RLIMIT_FSIZE, &limit);
+             limit.rlim_cur = 8192;
+             setrlimit(RLIMIT_FSIZE, &limit);
+         },
+         sectors, "File too large",
+         [] {
+             struct rlimit limit {};
+             getrlimit(RLIMIT_FSIZE, &limit);
+             limit.rlim_cur = limit.rlim_max;
+             setrlimit(RLIMIT_FSIZE, &limit);
+         }},
+        {"the pickup folder is missing", [&] { fs::rename(pickups.parent_path(), "away"); },
+         pickups, "No such file or directory", [&] { fs::rename("away", pickups.parent_path()); }},
+        // Files 1 to 4 are in place when the fifth cannot be: they are put back.
+        {"a folder stands where the sector file goes",
+         [&] {
+             fs::rename(sectors, "sectors.umv");
+             fs::create_directory(sectors);
+         },
+         sectors, "Is a directory",
+         [&] {
+             fs::remove(sectors);
+             fs::rename("sectors.umv", sectors);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetVersion(0);
+        Save();
+        const std::vector<std::string> old = Files();
+        SetVersion(1);
+        c.spoil();
+        EXPECT_EQ(SaveSoundDesign(), 0);
+        c.mend();
+        const std::string shown = fs::relative(c.failed, data_->Root()).string();
+        char text[512];
+        std::snprintf(text, sizeof text, kDesignNotSavedText, shown.c_str(), c.reason);
+        EXPECT_EQ(soundtest::TakeBoxes(), std::vector<std::string>{std::string(" | ") + text});
+        EXPECT_EQ(Files(), old);
+        EXPECT_EQ(Leftovers(data_->Root()), std::vector<std::string>{});
+    }
+}
+
+TEST_F(DesignFilesTest, ASaveKilledAtAnyMomentLeavesTheOldDesignOrTheNewOne) {
+    BuildDesign(false);
+    std::vector<std::string> versions[2];
+    SetVersion(1);
+    Save();
+    versions[1] = Files();
+    SetVersion(0);
+    const auto started = std::chrono::steady_clock::now();
+    Save();
+    const auto saveTime = std::chrono::steady_clock::now() - started;
+    versions[0] = Files();
+    for (std::size_t i = 0; i < versions[0].size(); ++i) {
+        ASSERT_NE(versions[0][i], versions[1][i]) << "file " << i + 1 << " tells them apart";
+    }
+    // Each child saves the two versions in turn until it is killed, at a random moment of a
+    // save or between two.
+    std::mt19937 random(22);
+    std::uniform_int_distribution<long long> delayNs(
+        0, 3 * std::chrono::duration_cast<std::chrono::nanoseconds>(saveTime).count());
+    const pid_t parent = getpid();
+    int outcomes[2] = {0, 0};
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            (void)!write(ready[1], "s", 1);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            for (int version = 1; getppid() == parent && std::chrono::steady_clock::now() < until;
+                 version = 1 - version) {
+                SetVersion(version);
+                SaveSoundDesign();
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        char signal = 0;
+        EXPECT_EQ(read(ready[0], &signal, 1), 1);
+        close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(delayNs(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        // Any reader of the design finishes what the killed save left.
+        EXPECT_TRUE(LoadPickupSettings(kDesign));
+        const std::vector<std::string> files = Files();
+        const int version = files == versions[0] ? 0 : files == versions[1] ? 1 : -1;
+        ASSERT_GE(version, 0) << "a mix of the two designs";
+        ++outcomes[version];
+        EXPECT_EQ(Leftovers(data_->Root()), std::vector<std::string>{});
+    }
+    // What the last kill left loads whole.
+    NewWalkWorld();
+    ASSERT_TRUE(LoadSoundDesign(kDesign));
+    EXPECT_EQ(LoadedSourceCount, 3);
+    EXPECT_EQ(ReverbPairCount, 2);
+    std::printf("a save took %.2f ms; killed saves left the old design %d times, the new %d\n",
+                std::chrono::duration<double, std::milli>(saveTime).count(), outcomes[0],
+                outcomes[1]);
+}
+
+TEST_F(DesignFilesTest, ASaveKeepsWhatNoReaderHasReadAsTheDesignOnDiskHasIt) {
+    BuildDesign(false);
+    Save();
+    const std::vector<std::string> shipped = Files();
+    // A save at each point of the game's loading, and after it: the pairs, the player sounds
+    // and the car volumes are never read there.
+    struct Case {
+        const char* name;
+        int stepsRead;
+    } cases[] = {{"before the sectors are read", 0},
+                 {"after the sectors", 1},
+                 {"after the pickups", 2},
+                 {"after the sound sources", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewWalkWorld();
+        KeepDesignOnDisk(kDesign);
+        if (c.stepsRead > 0) {
+            ASSERT_TRUE(LoadSectorSettings(kDesign));
+        }
+        if (c.stepsRead > 1) {
+            ASSERT_TRUE(LoadPickupSettings(kDesign));
+        }
+        if (c.stepsRead > 2) {
+            ASSERT_TRUE(LoadSoundSources(kDesign));
+        }
+        Save();
+        EXPECT_EQ(Files(), shipped);
+        // Saved under another name, the design is the same.
+        Copy(DesignName, "copy.umv");
+        ASSERT_EQ(SaveSoundDesign(), 1);
+        EXPECT_STREQ(CurrentDesignName, "copy.umv");
+        for (std::size_t i = 0; i < std::size(kFiles); ++i) {
+            EXPECT_EQ(ReadText(data_->Path(DesignFilePath(kFiles[i], "copy.umv"))), shipped[i])
+                << "file " << i + 1;
+        }
+    }
+    virtualClock_.TakeSleeps();
 }
 
 // --- The readers --------------------------------------------------------------------------------

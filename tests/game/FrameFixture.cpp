@@ -1,6 +1,7 @@
 #include "tests/game/FrameFixture.h"
 
 #include "game/Band.h"
+#include "game/Footsteps.h"
 #include "game/GameEvents.h"
 #include "game/GameFrame.h"
 #include "game/SoundBinding.h"
@@ -127,8 +128,12 @@ void FrameFixture::SetUp() {
     GameOverFlag = 0;
     FrameClockStarted = 0;
     WalkKeyHeld = 0;
+    JumpHoldsWalk = 0;
     TurnKeyHeld = 0;
     FootstepsOn = 1;
+    LastStepTime = 0.0f;
+    LeftStepNext = 0;
+    RightStepNext = 1;
     TitleOverlay = TitleOverlayData{};
     Fog = FogSettings{};
     // The band's draw is fixed, so that a run repeats the last one.

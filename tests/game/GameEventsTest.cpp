@@ -1,15 +1,18 @@
 // The keyboard menu as the player hears it: every (state, key) case with the prompt it leaves
-// playing, the prompt tables, the quit timing and the event table of the game's handler.
+// playing, the prompt tables, the quit timing, the steps a jump leaves and the event table of the
+// game's handler.
 
 #include "game/GameEvents.h"
 
 #include "game/GameFrame.h"
+#include "game/Player.h"
 #include "game/PlayerMotion.h"
 #include "game/SoundBinding.h"
 #include "game/TitleOverlay.h"
 #include "game/records.h"
 #include "game/win.h"
 #include "tests/game/FrameFixture.h"
+#include "tests/game/SceneFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +24,7 @@ namespace {
 constexpr int kF2 = KeyF1 + 1;
 constexpr int kF3 = KeyF1 + 2;
 constexpr int kF4 = KeyF1 + 3;
-constexpr int kQuitting = 1800; // MenuState after a quit with the whole count left
-constexpr int kSame = -1;       // a flag the key leaves as it was
+constexpr int kSame = -1; // a flag the key leaves as it was
 
 struct KeyCase {
     const char* what;
@@ -44,8 +46,8 @@ const KeyCase kKeyDownCases[] = {
      kMenuPaused, "other.wav"},
     {"Esc from pause goes to the title", kMenuPaused, true, KeyEsc, 1, kMenuTitle, "start01.wav",
      kSame, kSame, 1, kWipeIn},
-    {"Esc in the title quits", kMenuTitle, true, KeyEsc, 1, kQuitting, "Spillet afsluttes.wav"},
-    {"Esc while quitting does nothing", kQuitting, false, KeyEsc, 1, kQuitting, ""},
+    {"Esc in the title quits", kMenuTitle, true, KeyEsc, 1, kMenuQuitting, "Spillet afsluttes.wav"},
+    {"Esc while quitting does nothing", kMenuQuitting, false, KeyEsc, 1, kMenuQuitting, ""},
     {"Enter in play walks and jumps", kMenuPlaying, false, KeyEnter, 1, kMenuPlaying, "", 1},
     {"Enter in play is refused over a prompt", kMenuPlaying, true, KeyEnter, 1, kMenuPlaying,
      "other.wav", 0},
@@ -53,11 +55,11 @@ const KeyCase kKeyDownCases[] = {
     {"Enter in the title starts play", kMenuTitle, false, KeyEnter, 1, kMenuPlaying, "game01.wav"},
     {"Enter in the title is refused over a prompt", kMenuTitle, true, KeyEnter, 1, kMenuTitle,
      "other.wav"},
-    {"Enter while quitting does nothing", kQuitting, false, KeyEnter, 1, kQuitting, ""},
+    {"Enter while quitting does nothing", kMenuQuitting, false, KeyEnter, 1, kMenuQuitting, ""},
     {"F1 in play", kMenuPlaying, true, KeyF1, 1, kMenuPlaying, "help01.wav"},
     {"F1 paused", kMenuPaused, true, KeyF1, 1, kMenuPaused, "help01.wav"},
     {"F1 in the title", kMenuTitle, false, KeyF1, 1, kMenuTitle, "help01.wav"},
-    {"F1 while quitting", kQuitting, true, KeyF1, 1, kQuitting, "help01.wav"},
+    {"F1 while quitting", kMenuQuitting, true, KeyF1, 1, kMenuQuitting, "help01.wav"},
     {"F2 in play", kMenuPlaying, false, kF2, 1, kMenuPlaying, "instmiss03.wav"},
     {"F2 over a prompt is dropped", kMenuPlaying, true, kF2, 1, kMenuPlaying, "other.wav"},
     {"F2 paused is silent", kMenuPaused, false, kF2, 1, kMenuPaused, ""},
@@ -234,43 +236,83 @@ TEST_F(GameEventsTest, TheEnergyPromptSaysTheTenPointBand) {
 
 class QuitTimingTest : public FrameFixture {
 protected:
-    // Runs idle events a second apart until the game asks to quit; answers the seconds it took,
-    // or -1 when it did not within limitSeconds.
-    int SecondsUntilQuit(int limitSeconds) {
-        for (int second = 1; second <= limitSeconds; ++second) {
-            Idle(1001);
+    // Runs idle events stepMs apart until the game asks to quit; answers the milliseconds from
+    // now it took, or -1 when it did not within limitMs.
+    int MsUntilQuit(std::uint32_t stepMs, std::uint32_t limitMs) {
+        for (std::uint32_t elapsed = stepMs; elapsed <= limitMs; elapsed += stepMs) {
+            Idle(stepMs);
             if (App.quitRequested != 0) {
-                return second;
+                return static_cast<int>(elapsed);
             }
         }
         return -1;
     }
-};
-
-TEST_F(QuitTimingTest, EscInTheTitleQuitsAboutThreeCountedSecondsLater) {
-    struct Case {
-        int secondsLeft;
-        int secondsUntilQuit; // -1: never
-    };
-    const Case cases[] = {
-        {1800, 3},
-        {100, 3},
-        {4, 3},
-        {3, 3},
-        // With 2 seconds or fewer left the stored value reads as a menu state.
-        {2, -1},
-        {1, -1},
-        {0, -1},
-    };
-    for (const Case& c : cases) {
+    // Play as it runs once the title has gone, with secondsLeft on the count.
+    void Playing(int secondsLeft) {
         App.quitRequested = 0;
         GameState[kGamePlayStarted] = 1;
-        GameState[kGameSecondsLeft] = c.secondsLeft;
+        GameState[kGameSecondsLeft] = secondsLeft;
+        GameState[kGameEnergy] = 100;
+        GameOverFlag = 0;
         CountdownLastStepMs = clock.NowMs();
-        MenuState = kMenuTitle;
+        MenuState = kMenuPlaying;
         StopPrompt();
-        Press(KeyEsc);
-        EXPECT_EQ(SecondsUntilQuit(10), c.secondsUntilQuit) << "seconds left " << c.secondsLeft;
+    }
+    void ThreeEscapes() {
+        for (int press = 0; press < 3; ++press) {
+            Press(KeyEsc);
+        }
+    }
+};
+
+// The end of the count leaves the seconds left at 1 or 0, and late in a game at any value: the
+// program still ends three seconds after the quitting prompt began.
+TEST_F(QuitTimingTest, EscInTheTitleQuitsThreeSecondsLaterWhateverTheCountShows) {
+    for (int secondsLeft : {1800, 100, 4, 3, 2, 1, 0}) {
+        for (std::uint32_t frameMs : {16u, 100u, 1001u}) {
+            Playing(secondsLeft);
+            ThreeEscapes();
+            ASSERT_EQ(MenuState, kMenuQuitting);
+            ASSERT_EQ(Prompt(), "Spillet afsluttes.wav");
+            const int ms = MsUntilQuit(frameMs, 10000);
+            EXPECT_GE(ms, 3000) << "seconds left " << secondsLeft << ", frames of " << frameMs;
+            EXPECT_LT(ms, 3000 + static_cast<int>(frameMs))
+                << "seconds left " << secondsLeft << ", frames of " << frameMs;
+        }
+    }
+}
+
+// Past the 30 minutes the count alternates 1 and 0; a game run that long still ends by the
+// keys and by the energy running out.
+TEST_F(QuitTimingTest, PastTheWholeCountThreeEscapesAndTheGameOverBothEndTheProgram) {
+    struct Case {
+        const char* what;
+        bool byKeys; // else the energy runs out
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {"three Escs", true, "Spillet afsluttes.wav"},
+        {"energy gone", false, "energy11.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Playing(1800);
+        for (int second = 0; second < 1810; ++second) {
+            Idle(1001);
+        }
+        ASSERT_LE(GameState[kGameSecondsLeft], 1);
+        ASSERT_EQ(App.quitRequested, 0);
+        if (c.byKeys) {
+            ThreeEscapes();
+        } else {
+            GameState[kGameEnergy] = 0;
+        }
+        Idle(16);
+        EXPECT_EQ(MenuState, kMenuQuitting);
+        EXPECT_EQ(Prompt(), c.prompt);
+        const int ms = MsUntilQuit(16, 10000);
+        EXPECT_GE(ms, 2984) << "three seconds after the prompt began";
+        EXPECT_LT(ms, 3016);
     }
 }
 
@@ -278,8 +320,83 @@ TEST_F(QuitTimingTest, NoIdleEventQuitsWhilePlayingPausedOrInTheTitle) {
     GameState[kGamePlayStarted] = 1;
     for (int state : {kMenuPlaying, kMenuPaused, kMenuTitle}) {
         MenuState = state;
-        EXPECT_EQ(SecondsUntilQuit(5), -1) << "state " << state;
+        EXPECT_EQ(MsUntilQuit(1001, 5005), -1) << "state " << state;
     }
+}
+
+// The game as it runs once the title has gone, on the fixture's floor of material 1, whose steps
+// are slot 1 of the tiles' set: a player resting there jumps, standing or walking.
+class JumpStepsTest : public SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        ASSERT_TRUE(Load());
+        GameState[kGamePlayStarted] = 1;
+        MenuState = kMenuPlaying;
+        ASSERT_NE(Player, nullptr);
+        Player->frame->GetMatrix().pos = {0.0f, 3.0f, 0.0f};
+        stepLabel = engine_->Label(GetSlotBuffer(StepSpeaker(), 1)) + " Play once";
+        Run(2000);
+        ASSERT_EQ(PlayerOnFloor, 1);
+        ASSERT_EQ(GravityOn, 0) << "the player rests on the floor";
+        stepTimes.clear();
+    }
+    static platform::scene::Clump* StepSpeaker() { return PlayerSounds[0].speakers[0].clump; }
+    // Frames of 16 ms for ms, each step heard out before the next frame; notes when a step
+    // starts.
+    void Run(std::uint32_t ms) {
+        for (std::uint32_t elapsed = 0; elapsed < ms; elapsed += 16) {
+            Idle(16);
+            for (const std::string& entry : engine_->Take()) {
+                if (entry == stepLabel) {
+                    stepTimes.push_back(clock.NowMs());
+                }
+            }
+            if (IsSlotPlaying(StepSpeaker(), 1)) {
+                StopSlotSound(StepSpeaker(), 1);
+                Settle();
+            }
+        }
+    }
+    int StepsFrom(std::uint32_t ms) const {
+        int steps = 0;
+        for (std::uint32_t at : stepTimes) {
+            steps += at >= ms ? 1 : 0;
+        }
+        return steps;
+    }
+
+    std::string stepLabel;
+    std::vector<std::uint32_t> stepTimes;
+};
+
+TEST_F(JumpStepsTest, AJumpOnTheSpotStepsAtTheTakeOffAndStandingAfterItIsSilent) {
+    for (std::uint32_t holdMs : {16u, 96u, 2000u}) {
+        SCOPED_TRACE(testing::Message() << "Enter held " << holdMs << " ms");
+        const std::uint32_t jumpMs = clock.NowMs();
+        Press(KeyEnter);
+        Run(holdMs);
+        Release(KeyEnter);
+        Run(5000);
+        EXPECT_EQ(StepsFrom(jumpMs), 1) << "the take-off only";
+        EXPECT_EQ(WalkKeyHeld, 0);
+        EXPECT_EQ(GravityOn, 0) << "back at rest";
+    }
+}
+
+TEST_F(JumpStepsTest, AJumpWhileWalkingLeavesTheStepsToTheArrow) {
+    Press(KeyUp);
+    Run(1000);
+    const std::uint32_t jumpMs = clock.NowMs();
+    Press(KeyEnter);
+    Release(KeyEnter);
+    Run(4000);
+    EXPECT_GE(StepsFrom(jumpMs), 4) << "the arrow still walks after the landing";
+    EXPECT_EQ(WalkKeyHeld, 1);
+    Release(KeyUp);
+    const std::uint32_t stopMs = clock.NowMs();
+    Run(3000);
+    EXPECT_EQ(StepsFrom(stopMs), 0);
 }
 
 TEST_F(GameEventsTest, TheHandlerAnswersEachEventAsTheRouterExpects) {

@@ -235,7 +235,7 @@ TEST_F(GameFrameTest, EnergyZeroSpeaksTheGameOverAndQuitsAboutThreeSecondsLater)
     Idle(20);
     EXPECT_EQ(GameOverFlag, 1);
     EXPECT_EQ(Prompt(), "energy11.wav") << "the game over cuts off what was playing";
-    EXPECT_EQ(MenuState, 1800);
+    EXPECT_EQ(MenuState, kMenuQuitting);
     int seconds = 0;
     while (App.quitRequested == 0 && seconds < 10) {
         Idle(1001);

@@ -225,6 +225,13 @@ protected:
                         "windowfocus", "--sync", "%1", down ? "keydown" : "keyup",
                         "--clearmodifiers", key});
     }
+    // Writes the test settings (name=value lines) into the scratch folder's settings file.
+    void UseTestSettings(const std::string& lines) {
+        fs::create_directories(scratch / "config" / "umbrivane");
+        std::ofstream(scratch / "config" / "umbrivane" / "settings.ini")
+            << "[Software\\Umbrivane\\Test]\n"
+            << lines;
+    }
     // Starts the game core from the install folder, its sound captured, its settings in the
     // scratch folder.
     void StartGame() {
@@ -279,6 +286,8 @@ TEST_F(PlayEndToEndTest, TheGameSpeaksShowsLogoAndTitlePlaysOnEnterAndQuitsOnThr
     ASSERT_GT(Difference(Screen{std::vector<std::uint8_t>(kWidth * kHeight * 3, 0)}, logo), 20.0)
         << "the logo must be told from a black screen";
 
+    // A count of 25 s runs out soon after play has begun; the keys still end the game then.
+    UseTestSettings("CountSeconds=25\n");
     StartGame();
     ASSERT_GT(game, 0);
     GameWindow window;
@@ -320,8 +329,12 @@ TEST_F(PlayEndToEndTest, TheGameSpeaksShowsLogoAndTitlePlaysOnEnterAndQuitsOnThr
         }
     }
     ASSERT_TRUE(playing) << "Enter never started play";
+    // Loading took 20 of the 25 counted seconds; the rest and a margin pass in play.
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    ASSERT_FALSE(WaitForExit(0.0)) << "the game ended by itself";
 
-    // Esc pauses, Esc goes back to the title, Esc quits about three seconds later.
+    // Past the count's end, Esc pauses, Esc goes back to the title, Esc quits about three
+    // seconds later.
     ASSERT_TRUE(PressKey("Escape"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(PressKey("Escape"));
@@ -382,6 +395,8 @@ TEST_F(PlayEndToEndTest, SigtermEndsTheGameAsClosingItsWindowDoes) {
 
 TEST_F(PlayEndToEndTest, WalkingIntoTheWallUntilTheEnergyIsGoneEndsTheGameAfterTheLastPrompt) {
     ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
+    // The count of 25 s has run out long before the energy does; the game still ends.
+    UseTestSettings("CountSeconds=25\n");
     ASSERT_TRUE(StartPlaying()) << "play never began";
     // From start point 1 the road runs into a wall: every hit more than 1.25 s after the last
     // loss costs 2, so 100 energy lasts some 65 s against it.
@@ -396,8 +411,7 @@ TEST_F(PlayEndToEndTest, WalkingIntoTheWallUntilTheEnergyIsGoneEndsTheGameAfterT
     ASSERT_FALSE(gameOver.samples.empty());
     ASSERT_GT(recording.samples.size(), static_cast<std::size_t>(22050 * 30));
     // The game-over prompt is in the last 10 s of the recording, whole, and the game ended about
-    // 3 s after it began: the seconds-left count gives 2 to 3 s from the call, less the output's
-    // latency before the prompt is heard.
+    // 3 s after it began, less the output's latency before the prompt is heard.
     const std::size_t tail = 22050 * 10;
     const std::vector<double> last(recording.samples.end() - static_cast<std::ptrdiff_t>(tail),
                                    recording.samples.end());
@@ -431,9 +445,7 @@ TEST_F(PlayEndToEndTest, TheRecordedWalkCollectsTheBandAndOnTheStageTheScoreIsSp
     ASSERT_EQ(route.sectorHash, winroute::FileHash(kInstallFolder / "UMV/scenes/sektorer13.BSP"))
         << "the sector world has changed: re-record the route (see " << kWinRouteFile << ")";
     // The band the route was recorded for.
-    fs::create_directories(scratch / "config" / "umbrivane");
-    std::ofstream(scratch / "config" / "umbrivane" / "settings.ini")
-        << "[Software\\Umbrivane\\Test]\nBandSeed=" << route.seed << "\n";
+    UseTestSettings("BandSeed=" + std::to_string(route.seed) + "\n");
     ASSERT_TRUE(StartPlaying()) << "play never began";
 
     // One xdotool run sends the whole route, sleeping between the events, so that the time

@@ -317,16 +317,26 @@ TEST_F(MotionTest, TurnsByRateTimesOneAndAHalfPerSecondAndWrapsOnce) {
     }
 }
 
-TEST_F(MotionTest, JumpActsInExactlyOneMove) {
-    MakePlayer({0.0f, 0.0f, 0.0f}, 0.0f);
-    GravityOn = ContactTestsOn = 0;
-    PlayerOnFloor = 1;
-    RequestJump(Player);
-    RequestJump(Player);
-    MovePlayer(Player, 0.0f);
-    EXPECT_FLOAT_EQ(PlayerVelocity.y, kJumpKick);
-    MovePlayer(Player, 0.0f);
-    EXPECT_FLOAT_EQ(PlayerVelocity.y, kJumpKick);
+// A long frame is cut into more sub-steps; the jump still kicks once. Out of contact and with
+// gravity off nothing else changes the upward speed.
+TEST_F(MotionTest, JumpActsInExactlyOneMoveWhateverTheFrameLength) {
+    for (int frameMs : {0, 1, 16, 50, 100, 250, 1000}) {
+        SCOPED_TRACE(testing::Message() << "frame of " << frameMs << " ms");
+        const float dt = static_cast<float>(frameMs) * 0.001f;
+        MakePlayer({0.0f, 0.0f, 0.0f}, 90.0f);
+        PlayerVelocity = {2.0f, 0.0f, 0.0f};
+        GravityOn = 0;
+        ContactTestsOn = 1;
+        FloorMaterial = 78; // no car test, which would switch gravity on
+        RequestJump(Player);
+        RequestJump(Player);
+        MovePlayer(Player, dt);
+        EXPECT_FLOAT_EQ(PlayerVelocity.y, kJumpKick);
+        MovePlayer(Player, dt);
+        EXPECT_FLOAT_EQ(PlayerVelocity.y, kJumpKick) << "the request went with the first move";
+        DestroyPlayer(Player);
+        Player = nullptr;
+    }
 }
 
 // --- Cars ---------------------------------------------------------------------------------------

@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(SceneAssetsTest, LoadersAcceptBothSeparatorsAndAnyCase) {
-    // Ruling R1: LoadWorld too accepts "/" like the other loaders.
+    // LoadWorld too accepts "/" like the other loaders.
     for (const char* sep : {"/", "\\"}) {
         std::string s = sep;
         SCOPED_TRACE(s);
@@ -182,7 +182,7 @@ TEST_F(SceneAssetsTest, TextureDictionaryLoadsFromTheImagePathAndReplacesTheCurr
     ps::SetImagePath("");
 }
 
-TEST_F(SceneAssetsTest, SavingAnAtomicsClumpWritesItAndSaysSo) {
+TEST_F(SceneAssetsTest, SavingAnAtomicsClumpWritesItAndSaysWhetherItDid) {
     auto& backend = platform::window::UseScriptedBackend();
     std::unique_ptr<ps::Clump> clump(LoadClump(Path("/UMV/models/Speaker2.dff").c_str(), false));
     ASSERT_NE(clump, nullptr);
@@ -191,6 +191,8 @@ TEST_F(SceneAssetsTest, SavingAnAtomicsClumpWritesItAndSaysSo) {
 
     EXPECT_FALSE(SaveAtomicClump(nullptr, Path("/UMV/models/out.dff").c_str()));
     EXPECT_FALSE(SaveAtomicClump(atomic, Path("/UMV/missing/folder/out.dff").c_str()));
+    // A device that is always full takes the open and refuses the data.
+    EXPECT_FALSE(SaveAtomicClump(atomic, "/dev/full"));
     EXPECT_TRUE(SaveAtomicClump(atomic, Path("/UMV/models/out.dff").c_str()));
     std::unique_ptr<ps::Clump> back(LoadClump(Path("/UMV/models/out.dff").c_str(), false));
     EXPECT_NE(back, nullptr);
@@ -200,7 +202,7 @@ TEST_F(SceneAssetsTest, SavingAnAtomicsClumpWritesItAndSaysSo) {
         texts.push_back(box.text);
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"No atomic to export!", "Couldn't open stream!",
-                                               "Wrote model!"}));
+                                               "Couldn't write model!", "Wrote model!"}));
 }
 
 TEST(RandomUnitTest, StaysInsideZeroToOne) {

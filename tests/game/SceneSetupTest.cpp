@@ -5,6 +5,7 @@
 
 #include "game/SceneSetup.h"
 
+#include "game/Band.h"
 #include "game/Camera.h"
 #include "game/ClumpName.h"
 #include "game/GameEvents.h"
@@ -20,14 +21,16 @@
 #include "platform/scene/World.h"
 #include "platform/system/Settings.h"
 #include "platform/system/Shell.h"
-#include "tests/game/FrameFixture.h"
+#include "tests/game/SceneFixture.h"
 #include "tests/platform/system/ScopedEnvironment.h"
-#include "tools/scenebuilder/SceneBuilder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,108 +42,7 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-// A repeat registration in one test program would lose the offsets the first one gave; the
-// program registers once, so the test keeps them.
-int KeepingExtensions(AppEvent event, void* data) {
-    const int slots = SoundSlotsOffset;
-    const int names = ClumpNameOffset;
-    const int result = HandleAppEvent(event, data);
-    if (event == AppPluginAttach) {
-        SoundSlotsOffset = slots > 0 ? slots : SoundSlotsOffset;
-        ClumpNameOffset = names > 0 ? names : ClumpNameOffset;
-    }
-    return result;
-}
-
-template <typename T> void Free(T*& object) {
-    delete object;
-    object = nullptr;
-}
-
-// Frees what a scene load made, whole or cut short (the program would end there), so that the
-// next load in the same test starts clean and nothing is left unreachable.
-void FreeScene() {
-    for (int record = 0; record < 4; ++record) {
-        for (PlayerSpeaker& place : PlayerSounds[record].speakers) {
-            Free(place.clump);
-        }
-    }
-    for (SectorSettings& sector : Sectors) {
-        Free(sector.clump);
-    }
-    for (Car& car : Cars) {
-        Free(car.clump);
-        Free(car.path);
-        car.atomic = nullptr;
-    }
-    Free(CollisionClump);
-    Free(CarSpline);
-    if (SceneLight != nullptr) {
-        if (WalkWorld != nullptr) {
-            WalkWorld->RemoveLight(SceneLight);
-        }
-        delete SceneLight->GetFrame();
-        Free(SceneLight);
-    }
-    Free(WalkWorld);
-    Free(CollisionWorld);
-    Free(SectorWorld);
-    DestroyPlayer(Player);
-    Player = nullptr;
-    DestroyCamera(MainCamera);
-    MainCamera = nullptr;
-    CarsOnPath = 0;
-}
-
-void Build(const std::filesystem::path& path, const std::string& description) {
-    scenebuilder::SceneBuilder builder;
-    std::string error;
-    ASSERT_TRUE(builder.Parse(description, &error)) << error;
-    std::filesystem::create_directories(path.parent_path());
-    ASSERT_TRUE(builder.Write(path.string(), &error)) << error;
-}
-
-class SceneSetupTest : public FrameFixture {
-protected:
-    void SetUp() override {
-        FrameFixture::SetUp();
-        platform::system::UseMemorySettings();
-        shell = &platform::system::UseRecordingShell();
-        SetGameEventHandler(KeepingExtensions);
-        if (ClumpNameOffset <= 0) {
-            RegisterClumpNamePlugin();
-        }
-        const std::string floor = "world\nfloor -60 -60 60 60 0 1\n";
-        Build(data_->Path(kWalkWorldFile), floor);
-        Build(data_->Path(kCollisionWorldFile), floor);
-        Build(data_->Path(kSectorWorldFile), "world\nsector -60 -5 -60 60 20 60 3\n");
-        Build(data_->Path("UMV\\models\\Rhino.DFF"), "clump\nbox -1 0 -2 1 1.5 2 2\n");
-        Build(data_->Path("UMV\\Splines\\vekspline.SPL"),
-              "spline closed\npoint -30 0 -30\npoint 30 0 -30\npoint 30 0 30\npoint -30 0 30\n");
-        soundtest::WriteWav(data_->Path(kBarrelOrganWav), 1, soundtest::Noise(4000, 1, 3000, 9));
-        CounterPagePending = 1;
-    }
-    void TearDown() override {
-        FreeScene();
-        ps::EngineStop();
-        ps::EngineClose();
-        ps::EngineTerm();
-        platform::system::SetShellBackend(nullptr);
-        platform::system::SetSettingsBackend(nullptr);
-        FrameFixture::TearDown();
-    }
-    bool Load() { return RouteAppEvent(AppEngineStart, Platform.window) == kEventHandled; }
-    // UnloadScene deletes the engine, as at shutdown; the test no longer owns it then.
-    void Unload() {
-        engine_.release();
-        EXPECT_TRUE(UnloadScene());
-        // The cars were in the walk world and went with it.
-        Cars[1].clump = nullptr;
-        Cars[2].clump = nullptr;
-    }
-
-    platform::system::RecordingShell* shell = nullptr;
-};
+class SceneSetupTest : public SceneFixture {};
 
 TEST_F(SceneSetupTest, TheSceneStandsWithCarsLightCameraAndTheBarrelOrganAside) {
     ASSERT_TRUE(Load());
@@ -200,6 +102,30 @@ TEST_F(SceneSetupTest, TheSceneStandsWithCarsLightCameraAndTheBarrelOrganAside) 
     EXPECT_EQ(GameState[kGamePlayStarted], 0);
     EXPECT_EQ(GameState[kGameOverlayPicture], 1);
     EXPECT_EQ(BandSize, -5);
+}
+
+// A test can start the count lower through a test setting; what cannot hold the loading, or is
+// longer than the game's own count, is ignored.
+TEST_F(SceneSetupTest, TheCountStartsAtThirtyMinutesOrTheTestSettingsShorterCount) {
+    struct Case {
+        const char* setting; // null: not set
+        int secondsLeft;
+    };
+    const Case cases[] = {{nullptr, 1800}, {"25", 25},  {"600", 600},   {"1800", 1800},
+                          {"24", 1800},    {"0", 1800}, {"1801", 1800}, {"soon", 1800}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting != nullptr ? c.setting : "not set");
+        platform::system::MemorySettings& settings = platform::system::UseMemorySettings();
+        if (c.setting != nullptr) {
+            settings.Set(kBandSeedKey, kCountSecondsValue, c.setting);
+        }
+        ASSERT_TRUE(Load());
+        EXPECT_EQ(GameState[kGameSecondsLeft], c.secondsLeft);
+        FreeScene();
+        ps::EngineStop();
+        ps::EngineClose();
+        ps::EngineTerm();
+    }
 }
 
 TEST_F(SceneSetupTest, EverySoundTheSceneStartsBeginsAtVolumeZero) {
@@ -271,8 +197,36 @@ TEST_F(SceneSetupTest, TheStepSpeakersGetTheirBuffersThenVoicesDistancesAndRatio
         }
         EXPECT_EQ(places.size(), 4u) << "record " << record << " has four speakers of its own";
     }
+    // Each set's record names the files of its first buffer's voices 1 (left) and 2 (right),
+    // marked as chosen, and the voices' distances.
+    for (const int first : {0, 3, 4, 6}) {
+        const Buffer& buffer = table[static_cast<std::size_t>(first)];
+        const PlayerSound& set = PlayerSounds[buffer.record];
+        SCOPED_TRACE(buffer.record);
+        EXPECT_STREQ(set.leftMonoWav, WaveNameTable[buffer.voices[0].first]);
+        EXPECT_STREQ(set.leftStereoWav, WaveNameTable[buffer.voices[0].second]);
+        EXPECT_STREQ(set.rightMonoWav, WaveNameTable[buffer.voices[1].first]);
+        EXPECT_STREQ(set.rightStereoWav, WaveNameTable[buffer.voices[1].second]);
+        EXPECT_EQ(std::vector<int>(std::begin(set.spare), std::end(set.spare)),
+                  (std::vector<int>{1, 1, 1, 1}));
+        EXPECT_EQ(set.maxDistance, 50.0f);
+    }
     EXPECT_FLOAT_EQ(PlayerSounds[0].stepVolumeLeft2D, 0.2f);
     EXPECT_FLOAT_EQ(PlayerSounds[0].stepVolumeRight3D, 0.7f);
+}
+
+TEST_F(SceneSetupTest, TheSceneHoldsNoneOfTheDesignUntilTheLoadingReadsIt) {
+    // So that a save before a loading step keeps that step's file as it is on disk.
+    std::snprintf(CurrentDesignName, sizeof CurrentDesignName, "%s", "other.umv");
+    ASSERT_TRUE(Load());
+    EXPECT_STREQ(CurrentDesignName, "ambe_2.umv");
+    const DesignOnDisk& kept = DesignKeptOnDisk;
+    EXPECT_TRUE(kept.sources && kept.reverbPairs && kept.pickups && kept.sectors &&
+                kept.stepVolumes);
+    EXPECT_TRUE(std::all_of(std::begin(kept.playerSounds), std::end(kept.playerSounds),
+                            [](bool k) { return k; }));
+    EXPECT_TRUE(std::all_of(std::begin(kept.carVolumes), std::end(kept.carVolumes),
+                            [](bool k) { return k; }));
 }
 
 TEST_F(SceneSetupTest, EachMissingPieceThatEndsTheProgramMakesLoadSceneFail) {

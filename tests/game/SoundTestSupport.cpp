@@ -350,6 +350,9 @@ void ClearSoundTables() {
     LoadedSourceCount = 0;
     MainCamera = nullptr;
     CollisionClump = nullptr;
+    // The tables hold the whole design, and the current design is the game's.
+    DesignKeptOnDisk = DesignOnDisk{};
+    std::snprintf(CurrentDesignName, sizeof CurrentDesignName, "%s", kDefaultDesignName);
 }
 
 void RecordingEngineTest::SetUp() {

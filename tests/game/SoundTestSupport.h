@@ -101,7 +101,8 @@ private:
 };
 
 // Empties the sound tables and the loose values they use, as at program start but with every
-// sound source out of use (max distance -1).
+// sound source out of use (max distance -1); the tables hold the whole design (nothing is kept
+// from disk) and the current design is "ambe_2.umv".
 void ClearSoundTables();
 
 // Installs a recording engine as SoundEngine, with the slots registered and the sound tables

@@ -12,9 +12,9 @@
 #include "platform/scene/Texture.h"
 #include "platform/system/VirtualClock.h"
 #include "tests/game/FrameFixture.h"
+#include "tests/game/OverlayPicture.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 #include <memory>
@@ -26,16 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A 20 x 20 picture written where the overlay looks for it.
-void WritePicture(const fs::path& file) {
-    std::vector<std::uint8_t> rgba(20 * 20 * 4, 200);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 20;
-    image.height = 20;
-    image.format = PNG_FORMAT_RGBA;
-    ASSERT_NE(png_image_write_to_file(&image, file.c_str(), 0, rgba.data(), 0, nullptr), 0);
-}
+using overlaytest::WritePicture;
 
 int Alpha(int row, int column) {
     return TitleOverlay.cellAlpha[row * kOverlayColumns + column];
@@ -229,6 +220,52 @@ TEST_F(TitleOverlayTest, EachCellIsAStripOfFourScreenVerticesOverItsTenthOfThePi
     }
     EXPECT_EQ(strips[0]->vertices2D[0].argb, 0xFFFFFFFFu);
     EXPECT_EQ(strips[1]->vertices2D[0].argb, 0xBFFFFFFFu);
+}
+
+// The frame draws the world right after the overlay: the depth test, the blending and the
+// texture raster it draws with must not be left behind (the picture's raster is freed at the end
+// of a wipe-out).
+TEST_F(TitleOverlayTest, TheStatesItDrawsWithArePutBackAsItFoundThem) {
+    std::unique_ptr<ps::Raster> other(ps::Raster::Create(8, 8, ps::RasterType::Texture));
+    struct Case {
+        std::uintptr_t zTest;
+        std::uintptr_t vertexAlpha;
+        ps::Raster* raster;
+    };
+    const Case cases[] = {{1, 0, nullptr}, {0, 1, other.get()}};
+    const ps::RenderState kStates[] = {ps::RenderState::ZTestEnable,
+                                       ps::RenderState::VertexAlphaEnable,
+                                       ps::RenderState::TextureRaster};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "depth test " << c.zTest << ", vertex alpha " << c.vertexAlpha);
+        const std::uintptr_t found[] = {c.zTest, c.vertexAlpha,
+                                        reinterpret_cast<std::uintptr_t>(c.raster)};
+        for (int k = 0; k < 3; ++k) {
+            ps::SetRenderState(kStates[k], found[k]);
+        }
+        Frame(21);
+        ASSERT_EQ(Strips(), kOverlayCells);
+        // The states in force at the first strip are the overlay's own.
+        std::uintptr_t atFirstStrip[] = {found[0], found[1], found[2]};
+        for (const ps::DrawCall& call : kit->calls) {
+            if (call.kind == ps::DrawCall::Kind::Im2DStrip) {
+                break;
+            }
+            for (int k = 0; k < 3; ++k) {
+                if (call.kind == ps::DrawCall::Kind::RenderState && call.state == kStates[k]) {
+                    atFirstStrip[k] = call.value;
+                }
+            }
+        }
+        EXPECT_EQ(atFirstStrip[0], 0u);
+        EXPECT_EQ(atFirstStrip[1], 1u);
+        EXPECT_EQ(atFirstStrip[2], reinterpret_cast<std::uintptr_t>(TitleOverlay.raster));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(ps::GetRenderState(kStates[k]), found[k])
+                << "state " << static_cast<int>(kStates[k]);
+        }
+    }
 }
 
 TEST_F(TitleOverlayTest, AMissingPictureDrawsNothingWhileTheWipeRunsToItsEnd) {

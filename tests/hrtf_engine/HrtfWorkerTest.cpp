@@ -104,7 +104,8 @@ TEST_F(HrtfWorkerTest, SourcesChurnWhileTheWorkerRendersAndOneShotsEndOnTheWorke
             buffer->Play(true);
             loops.push_back(buffer);
         }
-        // Short one-shots end on the worker while the caller keeps committing (R8).
+        // Short one-shots end on the worker while the caller keeps committing: the worker's own
+        // stop must not be lost to a commit at the same time.
         CTL3DBuffer* shot = Create(700);
         ASSERT_NE(shot, nullptr);
         shot->Play(false);
@@ -127,7 +128,7 @@ TEST_F(HrtfWorkerTest, SourcesChurnWhileTheWorkerRendersAndOneShotsEndOnTheWorke
     }
 
     // The listener goes while the loops stream: the worker renders silence, and nothing reads
-    // the freed listener (R6).
+    // the freed listener.
     output_->DeleteListener();
     PlayMs(100);
     for (CTLBuffer* buffer : shots) {

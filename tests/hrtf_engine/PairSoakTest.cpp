@@ -85,7 +85,7 @@ TEST(PairSoakTest, SourcesMadeMovedAndDeletedForThirtySecondsWhileTheWorkerRende
     scene.Output()->UpdateLists();
     EXPECT_EQ(scene.Engine3D()->GetSourceCount(), 0);
     EXPECT_EQ(RenderersInUse(scene.Engine3D()->GetRendererPool()), 0)
-        << "every destroyed buffer and voice gave its renderer back (R10)";
+        << "every destroyed buffer and voice gave its renderer back";
 }
 
 } // namespace

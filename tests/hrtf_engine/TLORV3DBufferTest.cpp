@@ -135,7 +135,7 @@ TEST_F(TLORV3DBufferTest, AOneShotEndingInMidBlockLeavesSilenceAndMarksItsEnd) {
 
 TEST_F(TLORV3DBufferTest, AOneShotStopsOnceThePlayCursorHasPassedItsEndAcrossTheWrap) {
     // The ring holds 16384 frames: ends in mid-block, on a block's edge, in the first block
-    // after the ring's wrap, near the ring's end and exactly at the wrap (R7).
+    // after the ring's wrap, near the ring's end and exactly at the wrap.
     const std::uint32_t lengths[] = {1500, 2048, 16384 + 500, 16250, 16384, 40000};
     for (const std::uint32_t frames : lengths) {
         std::vector<std::int16_t> samples(frames, 1000);
@@ -238,7 +238,7 @@ TEST_F(TLORV3DBufferTest, VolumeZeroRendersSilenceKeepsItsPlaceAndResetsTheRende
 }
 
 TEST_F(TLORV3DBufferTest, AMutedOneShotEndsAtItsEnd) {
-    // 2048 frames: the second muted block reaches exactly the end of the data (R7). 1000
+    // 2048 frames: the second muted block reaches exactly the end of the data. 1000
     // frames: the first block, inside ApplyPlay, ends it, and the ring never starts.
     for (const int frames : {2048, 1000}) {
         std::vector<std::int16_t> samples(static_cast<std::size_t>(frames), 500);

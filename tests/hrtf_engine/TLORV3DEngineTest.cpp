@@ -117,7 +117,8 @@ TEST_F(TLORV3DEngineTest, ADestroyedBufferGivesItsRendererBackToThePool) {
     ASSERT_EQ(pool->GetSlotCount(), 2);
     EXPECT_NE(pool->GetRendererAt(0), nullptr);
     Destroy(first);
-    EXPECT_EQ(pool->GetRendererAt(0), nullptr) << "R10: the slot is free again";
+    EXPECT_EQ(pool->GetRendererAt(0), nullptr)
+        << "the destroyed buffer's renderer slot is free again";
     EXPECT_NE(pool->GetRendererAt(1), nullptr);
     Create();
     EXPECT_EQ(pool->GetSlotCount(), 2) << "the freed slot is reused";

@@ -63,7 +63,7 @@ TEST_F(PairListTest, RemovedPairLeavesAtTheApplyAfterItsCommit) {
     EXPECT_EQ(list_.GetPairCount(), 2);
     EXPECT_EQ(Voices(), (std::vector<std::string>{"1=1.0", "3=1.0"}));
     EXPECT_EQ(released_, std::vector<COrvRender*>{renderers_[1].get()})
-        << "the removed voice gives its renderer back (R10)";
+        << "the removed voice gives its renderer back";
 }
 
 TEST_F(PairListTest, TwoRemovalsCommittedBeforeOneApplyOrphanNoVoice) {
@@ -73,7 +73,8 @@ TEST_F(PairListTest, TwoRemovalsCommittedBeforeOneApplyOrphanNoVoice) {
     list_.Remove("3");
     list_.Commit();
     list_.Apply();
-    EXPECT_EQ(Voices(), std::vector<std::string>{"2=1.0"}) << "R9";
+    EXPECT_EQ(Voices(), std::vector<std::string>{"2=1.0"})
+        << "two removals committed before one apply each take their voice out";
     EXPECT_EQ(released_.size(), 2u);
 }
 

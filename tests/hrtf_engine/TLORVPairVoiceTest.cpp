@@ -174,7 +174,7 @@ TEST_F(PairVoiceTest, LaterVoicesAddAndTheSumSaturates) {
     EXPECT_EQ(first[1], -30000);
 
     std::vector<std::int16_t> both = MixBlock(false, first);
-    EXPECT_EQ(both[0], 32767) << "16-bit mixing saturates (R5)";
+    EXPECT_EQ(both[0], 32767) << "16-bit mixing saturates";
     EXPECT_EQ(both[1], -32768);
 
     std::vector<std::int16_t> small(2 * kBlock, 5);

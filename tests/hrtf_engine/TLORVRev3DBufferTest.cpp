@@ -4,6 +4,7 @@
 #include "tessaline/TLWaveLoader.h"
 #include "tests/hrtf_engine/PairEngineFixture.h"
 #include "tests/platform/system/ScopedEnvironment.h"
+#include "tests/platform/system/ScopedLogSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -120,24 +121,24 @@ TEST_F(PairBufferTest, FormatMessagesNameTheFileAndTheDataIsUsedAsRead) {
     EXPECT_TRUE(messages.Take().empty());
 }
 
-TEST(PairMessageTest, WithoutAHookAMessageGoesToAReachableDisplayElseToStderr) {
-    // No display at all, and one that is named but cannot be reached: the line on stderr. (A
-    // reachable display shows the box and waits for its OK, which no test can press here.)
+TEST(PairMessageTest, WithoutAHandlerAMessageIsAnErrorLineOnStderrWhateverTheDisplay) {
+    // The engine's classes link no window system: a named display changes nothing, and the
+    // line is an error, written at every level the log may be asked for.
     const struct {
         const char* display;
-        const char* what;
-    } cases[] = {{nullptr, "no display"}, {":919", "an unreachable display"}};
-    const TLMessageHandler hook = TLSetMessageHandler(nullptr);
+        const char* level;
+    } cases[] = {{nullptr, nullptr}, {":919", "error"}, {":919", "debug"}};
+    const TLMessageHandler handler = TLSetMessageHandler(nullptr);
     for (const auto& c : cases) {
         system_testing::ScopedEnvironment display("DISPLAY", c.display);
-        system_testing::ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
+        system_testing::ScopedLogSettings settings(c.level, nullptr);
         testing::internal::CaptureStderr();
         TLShowMessage(CTLORVRev3DBuffer::kSizeText, CTLORVRev3DBuffer::kSizeCaption);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   std::string("Tessaline error: ") + CTLORVRev3DBuffer::kSizeText + "\n")
-            << c.what;
+            << c.level;
     }
-    TLSetMessageHandler(hook);
+    TLSetMessageHandler(handler);
 }
 
 TEST_F(PairBufferTest, UnreadableOrEmptyDataAddsNoPair) {
@@ -155,7 +156,7 @@ TEST_F(PairBufferTest, UnreadableOrEmptyDataAddsNoPair) {
         {dry.Path(), "/nonexistent/wet.wav", CTLWaveException::kOpenFailed},
         {nullptr, nullptr, CTLWaveException::kOpenFailed}, // no name is no file
         {nullptr, dry.Path(), CTLWaveException::kOpenFailed},
-        {empty.Path(), nullptr, CTLWaveException::kReadFailed}, // R9: empty data is refused
+        {empty.Path(), nullptr, CTLWaveException::kReadFailed}, // empty data is refused
         {empty.Path(), emptyWet.Path(), CTLWaveException::kReadFailed},
     };
     for (const auto& c : cases) {
@@ -228,7 +229,7 @@ TEST_F(PairBufferTest, PairChangeAndPlayRequestOfOneCommitMeetEvenWhileTheWorker
 }
 
 // A one-shot whose end falls just after the ring's wrap: the play cursor is still before the
-// wrap, at a higher offset than the end, and must not stop it there (R7).
+// wrap, at a higher offset than the end, and must not stop it there.
 TEST_F(PairBufferTest, OneShotEndsWhenThePlayCursorHasPassedItsEndAcrossTheWrap) {
     struct {
         const char* what;
@@ -253,7 +254,7 @@ TEST_F(PairBufferTest, OneShotEndsWhenThePlayCursorHasPassedItsEndAcrossTheWrap)
 }
 
 TEST_F(PairBufferTest, APairIsAsLongAsItsDryPart) {
-    // A longer wet part is cut at the dry part's end; a shorter one reads silence up to it (R9).
+    // A longer wet part is cut at the dry part's end; a shorter one reads silence up to it.
     const struct {
         std::size_t dryFrames;
         std::size_t wetFrames;
@@ -323,11 +324,11 @@ TEST_F(PairBufferTest, VoicesAndTheBufferGiveTheirRenderersBack) {
     EXPECT_EQ(inUse(), 2);
     buffer->RemovePair("1");
     CommitAndApply();
-    EXPECT_EQ(inUse(), 1) << "the removed voice's renderer (R10)";
+    EXPECT_EQ(inUse(), 1) << "the removed voice's renderer";
     buffers_.clear();
     buffer->MarkForDelete();
     output_->UpdateLists();
-    EXPECT_EQ(inUse(), 0) << "the destroyed buffer's voices' renderers (R10)";
+    EXPECT_EQ(inUse(), 0) << "the destroyed buffer's voices' renderers";
 }
 
 TEST_F(PairBufferTest, WithoutSelectionThePairOperationsChangeNothing) {

@@ -4,6 +4,7 @@
 #include "directsound/DSTessalinePairReverb.h"
 #include "hrtf_engine/TLEmu3DBuffer.h"
 #include "hrtf_engine/TLEmu3DEngine.h"
+#include "hrtf_engine/TLMessage.h"
 #include "hrtf_engine/TLORV3DBuffer.h"
 #include "hrtf_engine/TLORV3DEngine.h"
 #include "hrtf_engine/TLORVRev3DEngine.h"
@@ -11,6 +12,7 @@
 #include "platform/sound/TestDevice.h"
 #include "tessaline/TL3DListener.h"
 #include "tessaline/TLException.h"
+#include "tests/platform/system/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,25 @@ TEST_F(FactoryTest, ADeviceFailureLeavesAsTheOutputsException) {
         EXPECT_NE(std::strstr(e->GetText(), "Error setting the cooperative level!"), nullptr);
         delete e;
     }
+}
+
+TEST_F(FactoryTest, TheFactoryShowsTheEnginesMessagesInABoxElseOnStderr) {
+    const TLMessageHandler before = TLSetMessageHandler(nullptr);
+    Create(1, 1);
+    // No display at all, and one that is named but cannot be reached: the line on stderr. (A
+    // reachable display shows the box and waits for its OK, which no test can press here.)
+    const struct {
+        const char* display;
+        const char* what;
+    } cases[] = {{nullptr, "no display"}, {":919", "an unreachable display"}};
+    for (const auto& c : cases) {
+        system_testing::ScopedEnvironment display("DISPLAY", c.display);
+        system_testing::ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
+        testing::internal::CaptureStderr();
+        TLShowMessage("Bad size", "Tessaline error");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tessaline error: Bad size\n") << c.what;
+    }
+    EXPECT_NE(TLSetMessageHandler(before), &TLLogMessage) << "the factory installed its box";
 }
 
 TEST(FactoryFolderTest, TheHrtfFolderIsAnEmptyTextBeforeTheFirstSet) {

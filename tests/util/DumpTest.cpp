@@ -1,7 +1,10 @@
 #include "util/dump.h"
 
+#include "tests/platform/system/ScopedLogSettings.h"
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -20,15 +23,26 @@ TEST(DumpTest, InsertionsFormatAndChain) {
               (std::vector<std::string>{"path", "42", "-7", "1.500000", "TRUE", "FALSE", "x"}));
 }
 
-// The global stream writes nowhere, so nothing can be seen of the insertions; this only lets the
-// sanitizers watch them.
-TEST(DumpTest, GlobalStreamDiscardsInsertions_SanitizerCheck) {
-    gDump.SetLevel(3);
-    gDump << "UMV/hrtf/header.dat"
-          << "\n"
-          << 1 << 2.0f;
-    EXPECT_EQ(gDump.GetLevel(), 3);
-    gDump.SetLevel(0);
+TEST(DumpTest, GlobalStreamWritesWholeLinesToTheLogOnlyWhenItsDebugLevelIsOn) {
+    const struct {
+        const char* level;
+        std::string written;
+    } cases[] = {
+        {nullptr, ""},
+        {"warning", ""},
+        {"debug", "engine: UMV/hrtf/header.dat\nengine: 12.000000 TRUE\n"},
+    };
+    for (const auto& c : cases) {
+        system_testing::ScopedLogSettings settings(c.level, nullptr);
+        gDump.SetLevel(3);
+        testing::internal::CaptureStderr();
+        gDump << "UMV/hrtf/header.dat"
+              << "\n"
+              << 1 << 2.0f << " " << true << "\n";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.written) << c.level;
+        EXPECT_EQ(gDump.GetLevel(), 3) << "writing leaves the level as it is";
+        gDump.SetLevel(0);
+    }
 }
 
 } // namespace

@@ -167,6 +167,7 @@ bool ApplyLine(std::istringstream& words, const std::string& command, SpeakerWor
         pair.voice1RollOff = pair.voice2RollOff = p.voice1RollOff;
         pair.voice1DiffuseRatio = pair.voice2DiffuseRatio = ratio;
         pair.spare1 = pair.spare2 = 0.0f;
+        pair.bufferCreated = 1; // the game's reader builds the pair's sound
         for (char& c : name) {
             c = c == '_' ? ' ' : c;
         }
