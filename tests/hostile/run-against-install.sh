@@ -300,7 +300,7 @@ valid_links() {
 
 WITH_DISPLAY=0
 for name in 'shell$(touch ran)`touch ran2`' $'odd$x\\y\tz\nw'; do
-    label=link-home-${name:0:5}
+    label=link-home-${name%%[^a-z]*}
     new_case "$label"
     odd_home=$work/homes/h-$name
     rm -rf "$odd_home" && mkdir -p "$odd_home/.config" "$odd_home/Desktop"
@@ -313,8 +313,13 @@ for name in 'shell$(touch ran)`touch ran2`' $'odd$x\\y\tz\nw'; do
         '[[ ! -e $dir/ran && ! -e $dir/ran2 && ! -e $work/ran ]]'
 done
 
-for folder in '100%' $'tab\there' $'latin1-\xe6'; do
-    label=link-folder-${folder:0:4}
+for label in percent tab latin1; do
+    case $label in
+    percent) folder='100%' ;;
+    tab) folder=$'tab\there' ;;
+    latin1) folder=$'latin1-\xe6' ;;
+    esac
+    label=link-folder-$label
     new_case "$label" "$work/cases/$folder"
     run end 20 ./Tarnlink
     report "$label" "an install folder desktops cannot start from: refused, said why" \
