@@ -9,21 +9,26 @@
 #include "game/SceneAssets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
+#include "game/skeleton.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Clump.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Spline.h"
 #include "platform/scene/Texture.h"
 #include "platform/scene/World.h"
+#include "platform/system/Paths.h"
 #include "platform/system/Settings.h"
 #include "platform/system/Shell.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace scene = platform::scene;
@@ -59,6 +64,7 @@ constexpr std::uint32_t kCarAtomicFlags = scene::kAtomicCollisionTest | scene::k
 const scene::Vector3 kBarrelOrganSpot{433.2f, 111.0f, 287.2f};
 
 constexpr char kCounterPage[] = "/gamecounter.asp?ref=umbrivane&lang=english";
+constexpr char kDataFolder[] = "UMV";
 
 int CountStartSeconds() {
     const std::optional<std::uint32_t> seconds =
@@ -198,6 +204,21 @@ void StartCarSounds() {
     }
 }
 
+// Whether the data folder is a folder with something in it (in any case of its name, as the
+// game's paths are matched).
+bool HasDataFolder() {
+    std::error_code error;
+    const std::filesystem::path folder = platform::system::ResolveFileName(kDataFolder);
+    return std::filesystem::is_directory(folder, error) &&
+           !std::filesystem::is_empty(folder, error) && !error;
+}
+
+std::string FormatBox(const char* format, const std::string& value) {
+    std::vector<char> text(std::strlen(format) + value.size() + 1);
+    std::snprintf(text.data(), text.size(), format, value.c_str());
+    return text.data();
+}
+
 } // namespace
 
 bool InitGameDefaults() {
@@ -210,7 +231,18 @@ bool InitGameDefaults() {
     if (App.windowHeight == 0) {
         App.windowHeight = kDefaultHeight;
     }
-    StartSoundEngine();
+    // Without its data folder every file of the game would be missing: one box says so, rather
+    // than one box for each of the files the sound engine's start looks for.
+    if (!HasDataFolder()) {
+        std::error_code ignored;
+        const std::string here = std::filesystem::current_path(ignored).string();
+        ShowAppError(FormatBox(kNoDataFolderText, here).c_str());
+        return false;
+    }
+    if (StartSoundEngine() != kSlotDone) {
+        ShowAppError(FormatBox(kNoSoundText, SoundEngineFailure()).c_str());
+        return false;
+    }
     return true;
 }
 

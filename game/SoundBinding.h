@@ -28,6 +28,7 @@
 #include "platform/scene/Clump.h"
 
 #include <cstdint>
+#include <string>
 
 class CTessaline;
 class CTLBuffer;
@@ -83,6 +84,9 @@ extern int SoundSlotsOffset;
 // 5) and its listener, fills WaveNameTable and shows one box per missing file among its first 26
 // entries. 0, or 2 when the engine cannot be created; a second call does nothing and answers 0.
 int StartSoundEngine();
+// Why the last StartSoundEngine could not create the engine (the engine's own text, with the
+// sound device's reason); empty when it could.
+const std::string& SoundEngineFailure();
 // Deletes the listener, then the engine; the buffers still held by slots and the prompt are
 // marked and freed first. Afterwards every slot is empty and nothing reaches the engine. 0.
 int StopSoundEngine();

@@ -175,7 +175,7 @@ int FailEngineStart(WindowHandle windowHandle) {
     ShowAppError("Failed to Initialise RenderWare");
     window::DestroyWindow(windowHandle);
     RouteAppEvent(AppTerminate, nullptr);
-    return 0;
+    return kFailedStartExitCode;
 }
 
 int RunMessageLoop() {
@@ -237,15 +237,16 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
                            window::kBoxIconError);
         return 0;
     }
+    // Each failure has said why (a box, or the window system's line on stderr without a display).
     if (RouteAppEvent(AppInitialise, nullptr) == kEventFailed) {
-        return 0;
+        return kFailedStartExitCode;
     }
     if (RegisterMainWindowClass(instance) == 0) {
-        return 0;
+        return kFailedStartExitCode;
     }
     WindowHandle mainWindow = CreateMainWindow(instance);
     if (mainWindow == nullptr) {
-        return 0;
+        return kFailedStartExitCode;
     }
     Platform.window = mainWindow;
     Platform.instance = instance;

@@ -3,13 +3,16 @@
 #include "editor/Picking.h"
 #include "game/Player.h"
 #include "game/records.h"
+#include "platform/window/ScriptedBackend.h"
 #include "tests/game/RulesFixture.h"
+#include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -233,6 +236,50 @@ TEST_F(PresetViewTest, AppendedViewsAreWrittenReadBackAndSelected) {
     GetCameraViewAngles(&camera, &tilt, &turn, nullptr);
     EXPECT_NEAR(tilt, 15.0f, 1e-3f);
     EXPECT_NEAR(turn, 60.0f, 1e-3f);
+}
+
+// A line is kept up to 1,023 characters and the rest of it dropped, never read as a line of its
+// own: here the rest would otherwise be a view of its own.
+TEST_F(PresetViewTest, ALongLineIsCutAndItsRestDropped) {
+    const std::string head = "1 2 3 4 5 6 7 ";
+    const std::string name(1023 - head.size(), 'N');
+    WriteViews(head + name + "9 9 9 9 9 9 9 Ghost\n0 0 0 0 0 1 10 Next\n");
+    ASSERT_EQ(LoadPresetViews(), 1);
+    ASSERT_EQ(PresetViewList.count, 2);
+    ASSERT_EQ(SelectPresetView(&camera, 0), 1);
+    EXPECT_EQ(std::string(GetPresetViewName()), name);
+    ASSERT_EQ(SelectPresetView(&camera, 1), 1);
+    EXPECT_STREQ(GetPresetViewName(), "Next");
+}
+
+// "./views.txt" may be a FIFO or a device: the reader refuses it like a missing file without
+// waiting for a writer or reading without end, and so does the append.
+TEST_F(PresetViewTest, AFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [] { ASSERT_TRUE(hostile::MakeFifo("views.txt")); }},
+        {"a link to /dev/zero", [] { fs::create_symlink("/dev/zero", "views.txt"); }},
+    };
+    auto boxes = std::make_unique<platform::window::ScriptedBackend>();
+    platform::window::ScriptedBackend* shown = boxes.get();
+    platform::window::SetBackend(std::move(boxes));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("views.txt");
+        c.make();
+        const std::size_t boxesBefore = shown->Boxes().size();
+        const bool returned = hostile::ReturnsWithoutAWriter("views.txt", [&] {
+            EXPECT_EQ(LoadPresetViews(), 0);
+            EXPECT_EQ(AppendPresetView(&camera), 0);
+        });
+        EXPECT_TRUE(returned) << "waited for a writer";
+        EXPECT_EQ(PresetViewList.count, 0);
+        ASSERT_EQ(shown->Boxes().size(), boxesBefore + 1);
+        EXPECT_EQ(shown->Boxes().back().text, "Cannot open preset view file");
+    }
+    platform::window::SetBackend(nullptr);
 }
 
 } // namespace

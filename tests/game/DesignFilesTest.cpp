@@ -650,6 +650,19 @@ std::vector<SourceFileCase> SourceFileCases() {
     std::vector<std::string> longWav = SourceRecord("UMV\\Wave\\" + std::string(100000, 'w'), "6");
     std::vector<std::string> words = SourceRecord("UMV\\Wave\\river.wav", "four");
     words[5] = "many";
+    // A megabyte of lines that are no records: 4,167 records without data, the last one short.
+    std::string junk;
+    for (int line = 0; line < 100000; ++line) {
+        junk += "junk line " + std::to_string(line % 10) + "\n";
+    }
+    const std::vector<std::string> junkBoxes = {noData, noData, noData,
+                                                " | 4164 more sound sources found with no data "
+                                                "were skipped"};
+    std::vector<std::string> fourBad;
+    for (int record = 0; record < 4; ++record) {
+        const std::vector<std::string> bad = SourceRecord("UMV\\Wave\\river.wav", "40");
+        fourBad.insert(fourBad.end(), bad.begin(), bad.end());
+    }
     return {
         {"an empty file", "", {}, {}},
         {"a record", good, {}, {4}},
@@ -675,6 +688,11 @@ std::vector<SourceFileCase> SourceFileCases() {
         {"a WAV on a drive", Lines(SourceRecord("C:\\UMV\\Wave\\x.wav", "2")), {noData}, {}},
         {"a 100 kB name is cut to its field", Lines(longName), {}, {4}},
         {"a 100 kB WAV name", Lines(longWav), {}, {6}},
+        {"a 1 MB junk file shows three boxes and then the count of the rest", junk, junkBoxes, {}},
+        {"a fourth record without data is counted, not shown",
+         Lines(fourBad) + good,
+         {noData, noData, noData, " | 1 more sound sources found with no data were skipped"},
+         {4}},
     };
 }
 

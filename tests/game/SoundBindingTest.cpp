@@ -6,6 +6,7 @@
 #include "tessaline/TL3DListener.h"
 #include "tessaline/Tessaline.h"
 #include "tests/game/SoundTestSupport.h"
+#include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -744,6 +745,54 @@ TEST_F(SectorChannelTest, AChannelRenamedSinceItsImageWasReadReadsTheNewFile) {
     ASSERT_EQ(LoadSectorChannel(speakers_[1].get(), 3, kMonoWav), kSlotDone);
     EXPECT_EQ(Sectors[0].cachedImage[3], old);
     EXPECT_NE(Sectors[1].cachedImage[3], nullptr) << "the new file was read and cached";
+}
+
+// --- Files that are no sound files ------------------------------------------------------------
+
+// A name the design gives may stand for anything: a FIFO would hold the game at "Loading..." for
+// good, a device be read without end, a huge file fill the memory. Each is refused without
+// waiting: FIFOs and devices as missing files, a regular file too large as one that does not
+// load.
+TEST_F(SoundBindingTest, FifosDevicesAndHugeFilesAreRefusedWithoutWaiting) {
+    constexpr char kFifo[] = "UMV\\Wave\\fifo.wav";
+    constexpr char kZero[] = "UMV\\Wave\\zero.wav";
+    constexpr char kHuge[] = "UMV\\Wave\\huge.wav";
+    ASSERT_TRUE(hostile::MakeFifo(data_->Path(kFifo)));
+    fs::create_symlink("/dev/zero", data_->Path(kZero));
+    // A mono header that claims nearly 4 GiB of samples, in a file of that size that takes no
+    // room on the disk.
+    std::string huge = soundtest::ReadText(data_->Path(kMonoWav)).substr(0, 44);
+    for (int i = 0; i < 4; ++i) {
+        huge[40 + i] = static_cast<char>(0xF0000000u >> (8 * i));
+    }
+    soundtest::WriteText(data_->Path(kHuge), huge);
+    fs::resize_file(data_->Path(kHuge), 44 + std::uintmax_t{0xF0000000u});
+    const struct {
+        const char* wav;
+        int slotCode;
+        int pairCode;
+    } cases[] = {
+        {kFifo, kSlotFileMissing, kSlotFileMissing},
+        {kZero, kSlotFileMissing, kSlotFileMissing},
+        {kHuge, kSlotCreateFailed, kSlotCreateFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wav);
+        auto clump = std::make_unique<ps::Clump>();
+        const bool returned = hostile::ReturnsWithoutAWriter(data_->Path(kFifo), [&] {
+            EXPECT_EQ(LoadSlotSound(clump.get(), 0, c.wav), c.slotCode);
+            ASSERT_EQ(CreateSlotPairBuffer(clump.get(), 1), kSlotDone);
+            EXPECT_EQ(AddSlotWavePair(clump.get(), 1, kMonoWav, c.wav, "1"), c.pairCode);
+            Sectors[0].clump = clump.get();
+            std::snprintf(Sectors[0].channelWav[2], sizeof Sectors[0].channelWav[2], "%s", c.wav);
+            EXPECT_EQ(LoadSectorChannel(clump.get(), 2, c.wav), kSlotCreateFailed);
+            Sectors[0].clump = nullptr;
+        });
+        EXPECT_TRUE(returned) << "waited for a writer";
+        EXPECT_FALSE(SlotHasSound(clump.get(), 0));
+        EXPECT_FALSE(SlotHasSound(clump.get(), 2));
+        EXPECT_EQ(soundtest::TakeBoxes(), std::vector<std::string>{PairBox(c.wav)});
+    }
 }
 
 // --- The engine's life, through the engine library ----------------------------------------------

@@ -1,5 +1,7 @@
 #include "game/TextTokenizer.h"
 
+#include "tests/support/HostileFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -165,6 +167,24 @@ TEST_F(TokenizerFile, ReadsAfterACloseAnswerTheEndAndClosingTwiceIsHarmless) {
     ASSERT_TRUE(tokenizer.Open(path.c_str()));
     EXPECT_EQ(tokenizer.ReadLine(line), 2);
     EXPECT_STREQ(line, "first");
+}
+
+// A design file's name may stand for a FIFO or a device: neither is opened for reading, so the
+// game never waits for a writer or reads without end; a file larger than the cap is not opened.
+TEST_F(TokenizerFile, OnlyRegularFilesWithinTheCapOpen) {
+    const std::filesystem::path fifo =
+        std::filesystem::temp_directory_path() / ("tokenizer-fifo-" + std::to_string(::getpid()));
+    ASSERT_TRUE(hostile::MakeFifo(fifo));
+    const bool returned = hostile::ReturnsWithoutAWriter(fifo, [&] {
+        EXPECT_FALSE(tokenizer.Open(fifo.c_str()));
+        EXPECT_FALSE(tokenizer.Open("/dev/zero"));
+        EXPECT_FALSE(tokenizer.Open(std::filesystem::temp_directory_path().c_str()));
+    });
+    EXPECT_TRUE(returned) << "waited for a writer";
+    std::filesystem::remove(fifo);
+    Write("0123456789");
+    EXPECT_FALSE(tokenizer.Open(path.c_str(), 9));
+    EXPECT_TRUE(tokenizer.Open(path.c_str(), 10));
 }
 
 } // namespace

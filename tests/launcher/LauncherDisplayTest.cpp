@@ -4,6 +4,8 @@
 
 #include "platform/system/Shell.h"
 #include "tests/platform/media/TestVideo.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +229,40 @@ TEST_F(LauncherDisplayTest, LabelThenMovingPicturesThenTheGameCoreRunsAndTheLaun
     EXPECT_EQ(Record(), "pid=" + std::to_string(*core) + "\nfolder=" + install.string() +
                             "\nargument=umbra\n");
     EXPECT_FALSE(ShotOfForm()) << "the launcher's window has gone";
+}
+
+// A launcher that cannot be seen, or whose video is a FIFO, fails at once with its reason on
+// stderr and a status that says so, and starts no game core: it never runs on unseen, nor
+// leaves a game core behind that nobody can see or quit.
+TEST_F(LauncherDisplayTest, AStartThatCannotBeSeenOrPlayedFailsAtOnce) {
+    const struct {
+        const char* what;
+        bool fifo;
+        const char* said;
+    } cases[] = {
+        {"no display", false, "form: no display to show a window on"},
+        {"the video is a FIFO", true, "Application Error: Cannot open \"rwpwr.mpg\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fifo) {
+            ASSERT_TRUE(hostile::MakeFifo(here / "rwpwr.mpg"));
+        }
+        launcher = testsupport::SpawnChild({{(install / "Umbrivane").string()},
+                                            here.string(),
+                                            {},
+                                            {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                                            (root / "said.txt").string()});
+        ASSERT_GT(launcher, 0);
+        const int status = testsupport::WaitOrKill(
+            launcher, std::chrono::duration_cast<std::chrono::milliseconds>(hostile::kHangLimit));
+        launcher = -1;
+        EXPECT_EQ(status, 1) << "-1: still running at the limit, 0: ended as if it had run";
+        std::ifstream said(root / "said.txt");
+        const std::string text(std::istreambuf_iterator<char>(said), {});
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        EXPECT_FALSE(CorePid()) << "a game core was started";
+    }
 }
 
 } // namespace

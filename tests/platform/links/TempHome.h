@@ -15,10 +15,11 @@ namespace linkstest {
 
 class TempHome {
 public:
-    explicit TempHome(const std::string& tag) {
+    // homeName is the home folder's name inside the temporary folder.
+    explicit TempHome(const std::string& tag, const std::string& homeName = "home") {
         root = std::filesystem::temp_directory_path() / (tag + "-" + std::to_string(getpid()));
         std::filesystem::remove_all(root);
-        home = root / "home";
+        home = root / homeName;
         desktop = home / "Skrivebord";
         applications = root / "data" / "applications";
         std::filesystem::create_directories(home / ".config");

@@ -1,12 +1,14 @@
 #include "platform/system/Settings.h"
 
 #include "platform/system/Tsc.h"
+#include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace platform::system {
@@ -138,6 +140,41 @@ TEST_F(SettingsFileTest, TheDefaultFileFollowsXdgConfigHomeAndFallsBackToHome) {
 
     oldConfig ? setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
     oldHome ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+}
+
+// What stands at the settings file's place is read only when it is a regular file of a size that
+// settings can have, and is never written to otherwise: a FIFO would hold the game before its
+// first frame, a link to /dev/zero would be read without end, a huge file would fill memory.
+TEST_F(SettingsFileTest, OnlyARegularFileOfASettingsFileSizeIsReadOrWritten) {
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+    } cases[] = {
+        {"a FIFO", [](const auto& at) { ASSERT_TRUE(hostile::MakeFifo(at)); }},
+        {"a link to /dev/zero",
+         [](const auto& at) { std::filesystem::create_symlink("/dev/zero", at); }},
+        {"a folder", [](const auto& at) { std::filesystem::create_directory(at); }},
+        {"a file too large for settings",
+         [](const auto& at) {
+             std::ofstream(at, std::ios::binary) << "[Software\\Criterion\\RenderWare]\n"
+                                                 << "AutoRenderer=1\n"
+                                                 << std::string(std::size_t{2} << 20, '\n');
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(file.parent_path());
+        c.make(file);
+        const auto before = std::filesystem::symlink_status(file).type();
+        FileSettings settings(file);
+        const bool returned = hostile::ReturnsWithoutAWriter(file, [&] {
+            EXPECT_EQ(settings.ReadValue(kKey, "AutoRenderer"), std::nullopt);
+            EXPECT_FALSE(settings.CreateKey(kKey));
+        });
+        EXPECT_TRUE(returned) << "waited for a writer";
+        EXPECT_EQ(std::filesystem::symlink_status(file).type(), before);
+    }
 }
 
 TEST(MemorySettingsStore, HoldsValuesForTests) {
