@@ -1,6 +1,6 @@
 #include "game/win.h"
 
-#include "game/StartWord.h"
+#include "resources/StartWord.h"
 #include "tests/game/GameFixture.h"
 
 #include <gmock/gmock.h>
