@@ -1,5 +1,6 @@
 #include "game/win.h"
 
+#include "game/FramePacer.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/system/Clock.h"
@@ -178,6 +179,8 @@ int FailEngineStart(WindowHandle windowHandle) {
 }
 
 int RunMessageLoop() {
+    FramePacer pacer(platform::scene::SwapIntervalTaken(),
+                     platform::scene::DisplayRefreshPeriodMs());
     while (App.quitRequested == 0) {
         window::Message message;
         if (window::PeekMessage(&message)) {
@@ -187,11 +190,18 @@ int RunMessageLoop() {
             window::DispatchMessage(message);
             continue;
         }
-        if (WindowInFront != 0) {
-            RouteAppEvent(AppIdle, nullptr);
-        } else {
+        if (WindowInFront == 0) {
             window::WaitMessage();
+            continue;
         }
+        // Until the frame is due the loop waits, and a message ends the wait at once.
+        const std::uint64_t nowMs = window::GetMessageClockMs();
+        if (const std::uint32_t waitMs = pacer.MsUntilDue(nowMs); waitMs != 0) {
+            window::WaitMessageTimeout(waitMs);
+            continue;
+        }
+        pacer.FrameBegins(nowMs);
+        RouteAppEvent(AppIdle, nullptr);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The platform layer of the game core: the entry sequence (WinMain), the main window of class
-// "RwAppClass" and its procedure, the message loop that drives the game by idle events, the
+// "RwAppClass" and its procedure, the message loop that drives the game by idle events (paced by
+// FramePacer.h while the window is in front; from the 20 ms timer while it is not), the
 // scan-code table, the millisecond clock, the fatal-error boxes, path conversion and the choice
 // of the scene kit's device and video mode (dialog 104). Everything it learns goes to the
 // skeleton (skeleton.h) as AppEvents, or to the keyboard and mouse slots.

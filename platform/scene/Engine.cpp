@@ -20,6 +20,7 @@ struct EngineLife {
     std::uint32_t resourceArenaBytes = 0;
     SDL_Window* window = nullptr;
     SDL_GLContext glContext = nullptr;
+    bool swapIntervalTaken = false;
     unsigned contextNumber = 0;
     std::vector<VideoModeInfo> videoModes;
     int currentVideoMode = 0;
@@ -223,6 +224,7 @@ bool EngineStart() {
             return false;
         }
         SDL_GL_MakeCurrent(life.window, life.glContext);
+        life.swapIntervalTaken = SDL_GL_SetSwapInterval(1) == 0;
         ++life.contextNumber;
     }
     life.stage = Stage::Started;
@@ -241,6 +243,7 @@ bool EngineStop() {
         SDL_GL_MakeCurrent(life.window, nullptr);
         SDL_GL_DeleteContext(life.glContext);
         life.glContext = nullptr;
+        life.swapIntervalTaken = false;
     }
     if (life.window != nullptr && (SDL_GetWindowFlags(life.window) & SDL_WINDOW_FULLSCREEN) != 0) {
         SDL_SetWindowFullscreen(life.window, 0);
@@ -276,6 +279,21 @@ bool EngineTerm() {
     life.resourceArenaBytes = 0;
     UnregisterImageFormats();
     return true;
+}
+
+bool SwapIntervalTaken() {
+    const EngineLife& life = Life();
+    return life.stage == Stage::Started && life.swapIntervalTaken;
+}
+
+double DisplayRefreshPeriodMs() {
+    SDL_Window* window = Life().window;
+    SDL_DisplayMode mode{};
+    if (window == nullptr || SDL_GetWindowDisplayMode(window, &mode) != 0 ||
+        mode.refresh_rate <= 0) {
+        return 0.0;
+    }
+    return 1000.0 / mode.refresh_rate;
 }
 
 void SetEngineTestHooks(EngineTestHooks hooks) {

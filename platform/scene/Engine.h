@@ -52,10 +52,21 @@ bool GetVideoModeInfo(int index, VideoModeInfo* info);
 int GetCurrentVideoMode();
 bool SetVideoMode(int index);
 
+// Starting makes the OpenGL context and asks its driver to show each raster at the display's
+// next refresh (a swap interval of one), so that showing waits for the display where it can.
 bool EngineStart();
 bool EngineStop();
 bool EngineClose();
 bool EngineTerm();
+
+// Whether the driver took the swap interval of one that EngineStart asked for. A driver that
+// refuses it shows every raster at once (Mesa's under Xvfb does); one that takes it may still
+// not wait (a software renderer, a window the display does not show), which only the time that
+// frames take can tell. False while the kit is not started on a window.
+bool SwapIntervalTaken();
+// The refresh period of the display that shows the kit's window in milliseconds; 0 when the
+// display does not tell (Xvfb does not) or the kit has no window.
+double DisplayRefreshPeriodMs();
 
 // Test hooks. onCall, when set, is told the name of every engine-life operation above as it is
 // called ("EngineInit", "EngineOpen", "SetSubSystem", ...). shouldFail, when set and answering

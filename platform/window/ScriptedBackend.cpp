@@ -2,6 +2,7 @@
 
 #include "platform/window/Window.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace platform::window {
@@ -10,11 +11,20 @@ void ScriptedBackend::Post(const Message& message) {
     posted_.push_back(message);
 }
 
-void ScriptedBackend::PostKey(WindowHandle window, int scanCode, bool extended, bool down,
-                              bool wasDown, bool system) {
+void ScriptedBackend::PostAt(std::uint64_t atMs, const Message& message) {
+    later_.emplace(atMs, message);
+}
+
+Message ScriptedBackend::KeyMessage(WindowHandle window, int scanCode, bool extended, bool down,
+                                    bool wasDown, bool system) {
     MessageType type = down ? (system ? MessageType::SystemKeyDown : MessageType::KeyDown)
                             : (system ? MessageType::SystemKeyUp : MessageType::KeyUp);
-    Post({window, type, 0, MakeKeyLParam(scanCode, extended, down ? wasDown : true, !down)});
+    return {window, type, 0, MakeKeyLParam(scanCode, extended, down ? wasDown : true, !down)};
+}
+
+void ScriptedBackend::PostKey(WindowHandle window, int scanCode, bool extended, bool down,
+                              bool wasDown, bool system) {
+    Post(KeyMessage(window, scanCode, extended, down, wasDown, system));
 }
 
 void ScriptedBackend::PostMouse(WindowHandle window, MessageType type, int x, int y,
@@ -65,6 +75,10 @@ SDL_Window* ScriptedBackend::SdlWindow(WindowObject& window) {
 }
 
 void ScriptedBackend::Pump(std::vector<Message>& out) {
+    while (!later_.empty() && later_.begin()->first <= nowMs_) {
+        posted_.push_back(later_.begin()->second);
+        later_.erase(later_.begin());
+    }
     while (!posted_.empty()) {
         out.push_back(posted_.front());
         posted_.pop_front();
@@ -72,11 +86,15 @@ void ScriptedBackend::Pump(std::vector<Message>& out) {
 }
 
 void ScriptedBackend::Wait(std::uint32_t timeoutMs) {
-    if (!posted_.empty() || timeoutMs == kWaitForever) {
+    if (!posted_.empty()) {
         return;
     }
-    nowMs_ += timeoutMs;
-    waitedMs_ += timeoutMs;
+    std::uint64_t untilMs = timeoutMs == kWaitForever ? nowMs_ : nowMs_ + timeoutMs;
+    if (!later_.empty() && (timeoutMs == kWaitForever || later_.begin()->first < untilMs)) {
+        untilMs = std::max(nowMs_, later_.begin()->first);
+    }
+    waitedMs_ += untilMs - nowMs_;
+    nowMs_ = untilMs;
 }
 
 void ScriptedBackend::WarpCursor(int screenX, int screenY) {

@@ -8,6 +8,7 @@
 #include "platform/window/Backend.h"
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ public:
     // --- What a test posts ---
     // Any message; it reaches the queue at the next peek or wait.
     void Post(const Message& message);
+    // A message that the system sends when the virtual clock reaches atMs: a wait that would
+    // last beyond that moment ends there, as a real wait ends when a message arrives.
+    void PostAt(std::uint64_t atMs, const Message& message);
+    // The message of a key going down (wasDown: an auto-repeat) or up.
+    static Message KeyMessage(WindowHandle window, int scanCode, bool extended, bool down,
+                              bool wasDown = false, bool system = false);
     // A key going down (wasDown: an auto-repeat) or up.
     void PostKey(WindowHandle window, int scanCode, bool extended, bool down, bool wasDown = false,
                  bool system = false);
@@ -63,8 +70,9 @@ public:
     Point ClientOrigin(WindowObject& window) override;
     SDL_Window* SdlWindow(WindowObject& window) override;
     void Pump(std::vector<Message>& out) override;
-    // With nothing posted, the virtual clock moves on by the time-out (a wait without one
-    // returns at once, so a test never hangs).
+    // With nothing posted, the virtual clock moves on by the time-out or to the next message
+    // posted for a later moment, whichever comes first (a wait without either returns at once,
+    // so a test never hangs).
     void Wait(std::uint32_t timeoutMs) override;
     std::uint64_t NowMs() override { return nowMs_; }
     void WarpCursor(int screenX, int screenY) override;
@@ -77,6 +85,7 @@ public:
 
 private:
     std::deque<Message> posted_;
+    std::multimap<std::uint64_t, Message> later_; // by the moment they are sent
     std::vector<BoxRecord> boxes_;
     std::vector<Point> warps_;
     std::uint64_t nowMs_ = 1000;

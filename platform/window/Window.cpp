@@ -297,19 +297,27 @@ bool PeekMessage(Message* message) {
 }
 
 void WaitMessage() {
+    WaitMessageTimeout(Backend::kWaitForever);
+}
+
+void WaitMessageTimeout(std::uint32_t timeoutMs) {
     WindowSystem& system = System();
     PumpBackend();
     if (!system.queue.empty() || system.quitPending) {
         return;
     }
-    std::uint32_t timeoutMs = Backend::kWaitForever;
     if (Timer* timer = NextTimer()) {
         const std::uint64_t now = CurrentBackend().NowMs();
-        timeoutMs = timer->dueMs <= now ? 0 : static_cast<std::uint32_t>(timer->dueMs - now);
+        const std::uint64_t untilTimerMs = timer->dueMs <= now ? 0 : timer->dueMs - now;
+        timeoutMs = static_cast<std::uint32_t>(std::min<std::uint64_t>(timeoutMs, untilTimerMs));
     }
     if (timeoutMs != 0) {
         CurrentBackend().Wait(timeoutMs);
     }
+}
+
+std::uint64_t GetMessageClockMs() {
+    return CurrentBackend().NowMs();
 }
 
 std::intptr_t DispatchMessage(const Message& message) {

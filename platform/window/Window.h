@@ -166,6 +166,11 @@ std::intptr_t SendMessage(WindowHandle window, MessageType type, std::uintptr_t 
 bool PeekMessage(Message* message);
 // Blocks until a message waits (a timer falling due counts).
 void WaitMessage();
+// Blocks until a message waits (a timer falling due counts) or timeoutMs has passed, whichever
+// comes first; a message that arrives during the wait ends it at once.
+void WaitMessageTimeout(std::uint32_t timeoutMs);
+// Milliseconds of the clock that timers and waits run on.
+std::uint64_t GetMessageClockMs();
 // Calls the procedure of the message's window; answers its result (0 without a window).
 std::intptr_t DispatchMessage(const Message& message);
 // Puts a message at the end of the queue.

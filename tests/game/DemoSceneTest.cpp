@@ -5,6 +5,7 @@
 #include "game/Band.h"
 #include "game/Camera.h"
 #include "game/Energy.h"
+#include "game/FramePacer.h"
 #include "game/Player.h"
 #include "game/PlayerMotion.h"
 #include "game/SceneAssets.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -267,6 +269,60 @@ TEST_F(DemoSceneTest, CarOnItsLoopMeetsAWalkerOnTheRoadAndTheHitCostsFive) {
 // real sound binding, which this program replaces), frames of whole milliseconds.
 const fs::path kWinRouteFile = UMV_WIN_ROUTE_FILE;
 
+// The length of the next frame in milliseconds, drawn from the generator.
+using FrameLengths = std::function<int(std::mt19937& random)>;
+
+// Frames of frameMs, each lengthened by up to spreadMs.
+FrameLengths EvenFrames(int frameMs, int spreadMs) {
+    return [frameMs, spreadMs](std::mt19937& random) {
+        return frameMs + (spreadMs > 0 ? static_cast<int>(random() % (spreadMs + 1)) : 0);
+    };
+}
+
+// Frames as the game's message loop paces them where showing a frame does not wait for the
+// display: idle events on the pacer's steps of a 60th of a second, each frame's own work taking
+// up to workSpreadMs (a frame that works longer than a step comes late).
+FrameLengths PacedFrames(int workSpreadMs) {
+    auto pacer = std::make_shared<FramePacer>(false, 0.0);
+    auto clockMs = std::make_shared<std::uint64_t>(0);
+    pacer->FrameBegins(0);
+    return [pacer, clockMs, workSpreadMs](std::mt19937& random) {
+        const std::uint64_t begun = *clockMs;
+        *clockMs += workSpreadMs > 0 ? random() % (workSpreadMs + 1) : 0;
+        *clockMs += pacer->MsUntilDue(*clockMs);
+        pacer->FrameBegins(*clockMs);
+        return static_cast<int>(*clockMs - begun);
+    };
+}
+
+// How a replay is timed: the frames' lengths (a fresh source for each replay) and how far each
+// key event may come late or early.
+struct Timing {
+    std::string what;
+    std::function<FrameLengths()> frames;
+    int eventSpreadMs = 0;
+};
+
+// The timings the route test replays the walk with: uneven frames of 2 to 40 ms and key events
+// up to 20 ms late or early, as a loaded machine and xdotool give them. Longer frames walk a
+// little faster (the walk's terminal speed grows with the frame time) and climb the road's risers
+// differently, so the route ends its long legs at walls and passes each spot with margin.
+std::vector<Timing> RouteTimings() {
+    const struct {
+        int frameMs;
+        int frameSpreadMs;
+        int eventSpreadMs;
+    } spreads[] = {{2, 4, 10}, {5, 10, 20}, {10, 10, 10}, {20, 10, 10}, {30, 10, 10}};
+    std::vector<Timing> timings;
+    for (const auto& spread : spreads) {
+        timings.push_back({"frames of " + std::to_string(spread.frameMs) + "+" +
+                               std::to_string(spread.frameSpreadMs) + " ms",
+                           [spread] { return EvenFrames(spread.frameMs, spread.frameSpreadMs); },
+                           spread.eventSpreadMs});
+    }
+    return timings;
+}
+
 struct WalkResult {
     int bandSize = 0;
     int collected = 0;
@@ -285,7 +341,7 @@ protected:
     // seed, the player resting until a key wakes it.
     void StartGame(long long seed) {
         FreeBand();
-        ResetGameTables();
+        ResetRules();
         MakePlayer({}, 0.0f);
         ASSERT_EQ(PlacePlayerAtStart(Player, 1), 1);
         BandSeed = seed;
@@ -330,11 +386,14 @@ protected:
         return {BandSize, LastCollectedIndex + 1, CurrentSector, GameState[kGameEnergy],
                 Position()};
     }
-    // Replays the events with frames of frameMs, each frame lengthened by up to frameSpread ms
-    // and each event moved by up to eventSpread ms, both drawn from the generator; then rests
-    // for two seconds.
-    WalkResult Replay(const winroute::Route& route, int frameMs, int frameSpread, int eventSpread,
-                      unsigned draws) {
+    // Replays the events with frames of the timing's lengths and each event moved by up to the
+    // timing's spread, both drawn from a generator seeded with draws; then rests for two
+    // seconds. When `track` is given, the walk ends after untilMs instead, and the track gets the
+    // position at the first frame of every second.
+    WalkResult Replay(const winroute::Route& route, const Timing& timing, unsigned draws,
+                      int untilMs = 0, std::vector<ps::Vector3>* track = nullptr) {
+        const FrameLengths nextFrameMs = timing.frames();
+        const int eventSpread = timing.eventSpreadMs;
         StartGame(route.seed);
         std::mt19937 random(draws);
         std::vector<winroute::KeyEvent> events = route.events;
@@ -347,12 +406,15 @@ protected:
             last = event.ms;
         }
         std::size_t next = 0;
-        const int end = events.back().ms + 2000;
+        const int end = track != nullptr ? untilMs : events.back().ms + 2000;
         while (now < end) {
             while (next < events.size() && events[next].ms <= now) {
                 Key(events[next++]);
             }
-            Frame(frameMs + (frameSpread > 0 ? static_cast<int>(random() % (frameSpread + 1)) : 0));
+            if (track != nullptr && now >= 1000 * static_cast<int>(track->size())) {
+                track->push_back(Position());
+            }
+            Frame(nextFrameMs(random));
         }
         return Result();
     }
@@ -367,29 +429,67 @@ TEST_F(WinRouteTest, TheRecordedWalkCollectsTheWholeBandAndEndsOnTheStage) {
         << "the collision world has changed: re-record the route (DISABLED_RecordsTheWinningWalk)";
     ASSERT_EQ(route.sectorHash, winroute::FileHash("UMV/scenes/sektorer13.BSP"))
         << "the sector world has changed: re-record the route (DISABLED_RecordsTheWinningWalk)";
-    // Uneven frames of 2 to 40 ms and key events up to 20 ms late or early, as a loaded machine
-    // and xdotool give them. Longer frames walk a little faster (the walk's terminal speed grows
-    // with the frame time) and climb the road's risers differently, so the route ends its long
-    // legs at walls and passes each spot with margin.
-    struct Timing {
-        int frameMs;
-        int frameSpread;
-        int eventSpread;
-    };
-    const Timing timings[] = {{2, 4, 10}, {5, 10, 20}, {10, 10, 10}, {20, 10, 10}, {30, 10, 10}};
+    std::vector<Timing> timings = RouteTimings();
+    // The message loop's pace where showing a frame does not wait for the display (Xvfb):
+    // frames on steps of a 60th of a second, some of them late.
+    timings.push_back({"paced frames", [] { return PacedFrames(5); }, 10});
+    timings.push_back({"paced frames, some late", [] { return PacedFrames(30); }, 20});
     for (const Timing& timing : timings) {
         for (unsigned draws = 1; draws <= 8; ++draws) {
-            SCOPED_TRACE("frames of " + std::to_string(timing.frameMs) + "+" +
-                         std::to_string(timing.frameSpread) + " ms, events moved by up to " +
-                         std::to_string(timing.eventSpread) + " ms, draws " +
+            SCOPED_TRACE(timing.what + ", events moved by up to " +
+                         std::to_string(timing.eventSpreadMs) + " ms, draws " +
                          std::to_string(draws));
-            const WalkResult walked =
-                Replay(route, timing.frameMs, timing.frameSpread, timing.eventSpread, draws);
+            const WalkResult walked = Replay(route, timing, draws);
             EXPECT_EQ(walked.collected, walked.bandSize);
             EXPECT_EQ(walked.sector, 16) << "ended at " << walked.end.x << ", " << walked.end.z;
             EXPECT_GT(walked.energy, 50);
             DestroyPlayer(Player);
             Player = nullptr;
+        }
+    }
+}
+
+// The largest distance on the ground between two tracks of the same walk, second by second.
+float LargestDistance(const std::vector<ps::Vector3>& a, const std::vector<ps::Vector3>& b) {
+    float largest = 0.0f;
+    for (std::size_t second = 0; second < std::min(a.size(), b.size()); ++second) {
+        largest =
+            std::max(largest, std::hypot(a[second].x - b[second].x, a[second].z - b[second].z));
+    }
+    return largest;
+}
+
+TEST_F(WinRouteTest, AtSixtyFramesASecondTheWalkKeepsAsCloseToTheRecordedOneAsTheRouteTestAsks) {
+    const winroute::Route route = winroute::ReadRoute(kWinRouteFile);
+    ASSERT_TRUE(route.error.empty()) << route.error;
+    constexpr int kWalkMs = 60000;
+    auto replay = [&](const Timing& timing, unsigned draws) {
+        std::vector<ps::Vector3> track;
+        Replay(route, timing, draws, kWalkMs, &track);
+        DestroyPlayer(Player);
+        Player = nullptr;
+        return track;
+    };
+    // The walk as it was recorded, with frames of 5 ms, about the pace of the unpaced loop.
+    const std::vector<ps::Vector3> recorded =
+        replay({"5 ms frames", [] { return EvenFrames(5, 0); }, 0}, 1);
+    ASSERT_EQ(recorded.size(), static_cast<std::size_t>(kWalkMs / 1000));
+    // How far the frames and keys that the route test accepts take the walk from it. Longer
+    // frames walk a little faster, so the walks part on the long legs and meet again at walls.
+    float accepted = 0.0f;
+    for (const Timing& timing : RouteTimings()) {
+        for (unsigned draws = 1; draws <= 3; ++draws) {
+            accepted = std::max(accepted, LargestDistance(recorded, replay(timing, draws)));
+        }
+    }
+    const Timing paced[] = {{"paced frames", [] { return PacedFrames(0); }, 0},
+                            {"paced frames with work", [] { return PacedFrames(12); }, 10},
+                            {"paced frames, some late", [] { return PacedFrames(30); }, 20}};
+    for (const Timing& timing : paced) {
+        for (unsigned draws = 1; draws <= 3; ++draws) {
+            const float distance = LargestDistance(recorded, replay(timing, draws));
+            EXPECT_LE(distance, accepted) << timing.what << ", draws " << draws;
+            EXPECT_GT(distance, 0.0f) << "the frames' lengths do count";
         }
     }
 }

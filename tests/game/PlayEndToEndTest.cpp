@@ -3,7 +3,6 @@
 // capture, driven by real key events from xdotool. The test sees the screen by reading the
 // game's window back and hears the capture by cross-correlation with the prompts' own files.
 
-#include "platform/scene/Texture.h"
 #include "tests/game/HeardSignal.h"
 #include "tests/game/WinRoute.h"
 #include "tests/support/ChildProcess.h"
@@ -12,10 +11,7 @@
 
 #include <gtest/gtest.h>
 // After gtest: Xlib defines None and Status as macros.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include "tests/support/VanishedWindows.h"
+#include "tests/support/GameScreen.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,7 +22,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -40,6 +35,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using testsupport::Difference;
+using testsupport::GameWindow;
+using testsupport::kScreenHeight;
+using testsupport::kScreenWidth;
+using testsupport::ReadPicture;
+using testsupport::Screen;
 
 const fs::path kInstallFolder = UMV_INSTALL_FOLDER;
 const fs::path kWinRouteFile = UMV_WIN_ROUTE_FILE;
@@ -49,134 +50,6 @@ pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& folder,
             const std::vector<std::string>& extraEnvironment) {
     return testsupport::SpawnChild(arguments, folder.string(), extraEnvironment);
 }
-
-// Runs xdotool to its end.
-bool Xdotool(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const pid_t pid = Spawn(argv, {}, {});
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
-platform::scene::Image ReadPicture(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                    std::istreambuf_iterator<char>());
-    platform::scene::Image image;
-    platform::scene::DecodePng(bytes.data(), bytes.size(), &image);
-    return image;
-}
-
-// What the game's window shows, as RGB bytes of its 640 x 480 client area.
-struct Screen {
-    std::vector<std::uint8_t> rgb;
-};
-
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-
-// The mean difference per channel between the screen and a picture stretched over it, taken on
-// a grid of points inside the overlay's cells; 255 means nothing alike.
-double Difference(const Screen& screen, const platform::scene::Image& picture) {
-    if (screen.rgb.empty() || picture.width == 0) {
-        return 255.0;
-    }
-    double sum = 0.0;
-    int count = 0;
-    for (int y = 12; y < kHeight; y += 24) {
-        for (int x = 16; x < kWidth; x += 32) {
-            const int px = x * picture.width / kWidth;
-            const int py = y * picture.height / kHeight;
-            const std::uint8_t* p =
-                &picture.pixels[static_cast<std::size_t>((py * picture.width + px) * 4)];
-            const std::uint8_t* s = &screen.rgb[static_cast<std::size_t>((y * kWidth + x) * 3)];
-            for (int c = 0; c < 3; ++c) {
-                sum += std::abs(static_cast<int>(p[c]) - static_cast<int>(s[c]));
-                ++count;
-            }
-        }
-    }
-    return sum / count;
-}
-
-class GameWindow {
-public:
-    GameWindow() : display_(XOpenDisplay(nullptr)) {}
-    ~GameWindow() {
-        if (display_ != nullptr) {
-            XCloseDisplay(display_);
-        }
-    }
-    GameWindow(const GameWindow&) = delete;
-    GameWindow& operator=(const GameWindow&) = delete;
-
-    // The client area of the top-level window whose title starts as the game's do; nothing
-    // while there is none.
-    std::optional<Screen> Grab() {
-        if (display_ == nullptr) {
-            return std::nullopt;
-        }
-        // The game makes and destroys windows of its own while this looks at them.
-        const testsupport::VanishedWindowsFail vanishedWindowsFail;
-        const Window window = Find(DefaultRootWindow(display_));
-        if (window == 0) {
-            return std::nullopt;
-        }
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
-            attributes.map_state != IsViewable || attributes.width < kWidth ||
-            attributes.height < kHeight) {
-            return std::nullopt;
-        }
-        XImage* image = XGetImage(display_, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            return std::nullopt;
-        }
-        Screen screen;
-        screen.rgb.resize(kWidth * kHeight * 3);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                std::uint8_t* out = &screen.rgb[static_cast<std::size_t>((y * kWidth + x) * 3)];
-                out[0] = static_cast<std::uint8_t>((pixel & image->red_mask) >> 16);
-                out[1] = static_cast<std::uint8_t>((pixel & image->green_mask) >> 8);
-                out[2] = static_cast<std::uint8_t>(pixel & image->blue_mask);
-            }
-        }
-        XDestroyImage(image);
-        return screen;
-    }
-
-private:
-    Window Find(Window parent) {
-        Window root = 0;
-        Window parentOut = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display_, parent, &root, &parentOut, &children, &count) == 0) {
-            return 0;
-        }
-        Window found = 0;
-        for (unsigned i = 0; i < count && found == 0; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
-                const std::string title(name);
-                if (title.rfind("Loading", 0) == 0 || title.rfind("Material", 0) == 0) {
-                    found = children[i];
-                }
-                XFree(name);
-            }
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        return found;
-    }
-
-    Display* display_;
-};
 
 double Seconds(Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
@@ -203,27 +76,13 @@ protected:
 
     // Waits up to timeout for the game to end; its exit status, or nothing.
     std::optional<int> WaitForExit(double timeoutSeconds) {
-        const auto until = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
-        while (Clock::now() < until) {
-            int status = 0;
-            if (waitpid(game, &status, WNOHANG) == game) {
-                game = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return std::nullopt;
+        return testsupport::WaitForChild(&game, timeoutSeconds);
     }
 
-    bool PressKey(const std::string& key) {
-        return Xdotool({"search", "--sync", "--limit", "1", "--name", "^(Loading|Material)",
-                        "windowfocus", "--sync", "%1", "key", "--clearmodifiers", key});
-    }
+    bool PressKey(const std::string& key) { return testsupport::SendGameKey("key", key); }
     // Holds a key down (xdotool's keydown) until HoldKey with down false lets it go.
     bool HoldKey(const std::string& key, bool down) {
-        return Xdotool({"search", "--sync", "--limit", "1", "--name", "^(Loading|Material)",
-                        "windowfocus", "--sync", "%1", down ? "keydown" : "keyup",
-                        "--clearmodifiers", key});
+        return testsupport::SendGameKey(down ? "keydown" : "keyup", key);
     }
     // Writes the test settings (name=value lines) into the scratch folder's settings file.
     void UseTestSettings(const std::string& lines) {
@@ -248,26 +107,9 @@ protected:
         if (game <= 0 || title.width == 0) {
             return false;
         }
-        GameWindow window;
-        const auto started = Clock::now();
-        bool titleSeen = false;
-        while (Clock::now() - started < std::chrono::seconds(120)) {
-            if (WaitForExit(0.0)) {
-                return false;
-            }
-            std::optional<Screen> screen = window.Grab();
-            if (screen && !titleSeen) {
-                titleSeen = Difference(*screen, title) < 12.0;
-            } else if (screen && titleSeen) {
-                if (Difference(*screen, title) > 30.0) {
-                    return true;
-                }
-                PressKey("Return");
-                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return testsupport::LeaveTitleMenu(
+            title, [this] { return WaitForExit(0.0).has_value(); },
+            [this](const std::string& key) { return PressKey(key); });
     }
 
     fs::path scratch;
@@ -283,7 +125,9 @@ TEST_F(PlayEndToEndTest, TheGameSpeaksShowsLogoAndTitlePlaysOnEnterAndQuitsOnThr
     const platform::scene::Image title = ReadPicture(kInstallFolder / "UMV" / "umbrivane2.png");
     ASSERT_GT(logo.width, 0);
     ASSERT_GT(title.width, 0);
-    ASSERT_GT(Difference(Screen{std::vector<std::uint8_t>(kWidth * kHeight * 3, 0)}, logo), 20.0)
+    ASSERT_GT(
+        Difference(Screen{std::vector<std::uint8_t>(kScreenWidth * kScreenHeight * 3, 0)}, logo),
+        20.0)
         << "the logo must be told from a black screen";
 
     // A count of 25 s runs out soon after play has begun; the keys still end the game then.
@@ -450,9 +294,7 @@ TEST_F(PlayEndToEndTest, TheRecordedWalkCollectsTheBandAndOnTheStageTheScoreIsSp
 
     // One xdotool run sends the whole route, sleeping between the events, so that the time
     // a key is held does not depend on how fast a new process starts.
-    std::vector<std::string> arguments = {
-        "xdotool",     "search", "--sync", "--limit", "1", "--name", "^(Loading|Material)",
-        "windowfocus", "--sync", "%1"};
+    std::vector<std::string> arguments = testsupport::XdotoolAtGameWindow();
     int last = 0;
     for (const winroute::KeyEvent& event : route.events) {
         char pause[32];

@@ -25,6 +25,17 @@ template <typename T, std::size_t N> void Clean(T (&table)[N]) {
 
 void RulesFixture::SetUp() {
     clockGuard = std::make_unique<platform::system::ScopedClock>(clock);
+    ResetRules();
+    camera.SetFrame(&cameraFrame);
+    MainCamera = &camera;
+    WalkWorld = nullptr;
+    CollisionWorld = nullptr;
+    SectorWorld = nullptr;
+    CollisionClump = nullptr;
+    Player = nullptr;
+}
+
+void RulesFixture::ResetRules() {
     Clean(SoundSources);
     Clean(Cars);
     Clean(BandPlayers);
@@ -63,15 +74,7 @@ void RulesFixture::SetUp() {
     WorldBoxPending = 1;
     FreePresetViews();
     CurrentPresetView = -1;
-
     Sound.Clear();
-    camera.SetFrame(&cameraFrame);
-    MainCamera = &camera;
-    WalkWorld = nullptr;
-    CollisionWorld = nullptr;
-    SectorWorld = nullptr;
-    CollisionClump = nullptr;
-    Player = nullptr;
 }
 
 void RulesFixture::TearDown() {

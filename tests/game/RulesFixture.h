@@ -22,6 +22,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Fresh tables and rule globals, as a game begins with them; the worlds, the camera and the
+    // player stay as they are.
+    void ResetRules();
     // Puts MainCamera's frame at the point.
     void PutCamera(platform::scene::Vector3 at);
     // A world or clump from a scene-builder description; the fixture owns it.

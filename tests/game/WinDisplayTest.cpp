@@ -153,5 +153,33 @@ TEST_F(WinDisplayTest, AMouseDragArrivesAsButtonMoveAndRelease) {
     EXPECT_EQ(lastMove.y, 70.0f);
 }
 
+TEST_F(WinDisplayTest, AKeyEndsAWaitForTheNextFrameAtOnce) {
+    // The window as WinMain shows it; its loop waits between paced frames, here for far longer.
+    MakeMainWindow();
+    platform::window::ShowWindow(Platform.window, platform::window::kShowNormal);
+    constexpr std::uint32_t kWaitMs = 10000;
+    xdotool = StartXdotool(OnTheWindow({"key", "a"}));
+    ASSERT_GT(xdotool, 0) << "xdotool did not start";
+    started = platform::system::NowMs();
+    std::uint32_t keyWaitMs = 0;
+    bool keySeen = false;
+    while (!keySeen && platform::system::NowMs() - started < kDeadlineMs) {
+        const std::uint32_t waitStarted = platform::system::NowMs();
+        platform::window::WaitMessageTimeout(kWaitMs);
+        const std::uint32_t waitedMs = platform::system::NowMs() - waitStarted;
+        platform::window::Message message;
+        while (platform::window::PeekMessage(&message)) {
+            if (message.type == platform::window::MessageType::KeyDown && !keySeen) {
+                keySeen = true;
+                keyWaitMs = waitedMs;
+            }
+        }
+    }
+    ASSERT_TRUE(keySeen) << "the key never came";
+    // Other messages (focus, the pointer) end waits too; the one the key ended was not waited
+    // out to its end.
+    EXPECT_LT(keyWaitMs, kWaitMs / 2);
+}
+
 } // namespace
 } // namespace gametest

@@ -1,5 +1,6 @@
 #include "game/win.h"
 
+#include "game/FramePacer.h"
 #include "resources/StartWord.h"
 #include "tests/game/GameFixture.h"
 
@@ -300,9 +301,62 @@ TEST_F(WinMainTest, RunsTheStartSequenceTheLoopAndTheShutdownInOrder) {
     ASSERT_FALSE(backend->CursorWarps().empty());
     EXPECT_EQ(backend->CursorWarps().back().x, 100 + 320);
     EXPECT_EQ(backend->CursorWarps().back().y, 50 + 240);
-    EXPECT_EQ(backend->WaitedMs(), 0u) << "in front, idle events come without waiting";
     EXPECT_FALSE(window::IsWindow(Platform.window));
     EXPECT_EQ(RenderEngineRunning, 0);
+}
+
+TEST_F(WinMainTest, InFrontIdleEventsComeSixtyASecondWithTheLoopWaitingInBetween) {
+    // Without a drawing context the kit's swap interval is not taken, as under Xvfb.
+    std::vector<std::uint64_t> idleMs;
+    game.actions[AppIdle] = [&](void*) {
+        idleMs.push_back(backend->NowMs());
+        if (idleMs.size() == 61) {
+            RouteAppEvent(AppQuit, nullptr);
+        }
+        return kEventHandled;
+    };
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", window::kShowNormal), 0);
+    ASSERT_EQ(idleMs.size(), 61u);
+    for (std::size_t k = 1; k < idleMs.size(); ++k) {
+        const double due = static_cast<double>(idleMs[0]) + k * FramePacer::kFramePeriodMs;
+        EXPECT_GE(static_cast<double>(idleMs[k]), due) << "idle event " << k;
+        EXPECT_LT(static_cast<double>(idleMs[k]), due + 1.0) << "idle event " << k;
+    }
+    EXPECT_EQ(idleMs.back() - idleMs.front(), 1000u);
+    EXPECT_EQ(backend->WaitedMs(), 1000u) << "the loop waits for the frames' due times";
+}
+
+// The backend's time of every key the game received.
+std::vector<std::uint64_t> gKeyTimesMs;
+window::ScriptedBackend* gKeyClock = nullptr;
+int TimedKeyboard(AppEvent event, void* data) {
+    gKeyTimesMs.push_back(gKeyClock->NowMs());
+    return TestKeyboard(event, data);
+}
+
+TEST_F(WinMainTest, AKeyReachesTheGameAtOnceWhileTheLoopWaitsForTheNextFrame) {
+    gKeyTimesMs.clear();
+    gKeyClock = backend;
+    std::vector<std::uint64_t> idleMs;
+    game.actions[AppIdle] = [&](void*) {
+        idleMs.push_back(backend->NowMs());
+        if (idleMs.size() == 1) {
+            AttachInputHandler(kKeyboardDevice, TimedKeyboard);
+            backend->PostAt(idleMs[0] + 5, window::ScriptedBackend::KeyMessage(Platform.window,
+                                                                               0x3B, false, true));
+        }
+        if (idleMs.size() == 3) {
+            RouteAppEvent(AppQuit, nullptr);
+        }
+        return kEventHandled;
+    };
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", window::kShowNormal), 0);
+    ASSERT_EQ(idleMs.size(), 3u);
+    ASSERT_EQ(gKeyTimesMs.size(), 1u) << "the key was never taken";
+    EXPECT_EQ(gKeyTimesMs[0], idleMs[0] + 5) << "the wait ends when the key comes";
+    EXPECT_EQ(game.keys[0].keyCode, KeyF1);
+    EXPECT_EQ(idleMs[1], idleMs[0] + 17) << "and the next frame still comes when it is due";
+    gKeyClock = nullptr;
 }
 
 TEST_F(WinMainTest, InTheBackgroundIdleEventsComeFromTheTwentyMillisecondTimer) {

@@ -1,6 +1,10 @@
 #include "tests/support/ChildProcess.h"
 
 #include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
 
 extern char** environ;
 
@@ -37,6 +41,30 @@ pid_t SpawnChild(const std::vector<std::string>& arguments, const std::string& f
     }
     posix_spawn_file_actions_destroy(&actions);
     return pid;
+}
+
+bool RunChild(const std::vector<std::string>& arguments) {
+    const pid_t pid = SpawnChild(arguments, {}, {});
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+std::optional<int> WaitForChild(pid_t* pid, double timeoutSeconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    do {
+        int status = 0;
+        if (*pid > 0 && waitpid(*pid, &status, WNOHANG) == *pid) {
+            *pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (Clock::now() >= until) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (true);
+    return std::nullopt;
 }
 
 } // namespace testsupport

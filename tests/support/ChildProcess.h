@@ -4,6 +4,7 @@
 //
 // Thread safety: call from the test's main thread. The test reaps what it starts.
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -15,5 +16,13 @@ namespace testsupport {
 // environment, so that its values win. Answers the child's pid, or -1 when it could not start.
 pid_t SpawnChild(const std::vector<std::string>& arguments, const std::string& folder,
                  const std::vector<std::string>& extraEnvironment);
+
+// Starts arguments[0] as SpawnChild does, in the test's folder and environment, and waits for
+// its end; true when it ran and ended with status 0.
+bool RunChild(const std::vector<std::string>& arguments);
+
+// Waits up to timeoutSeconds for the child *pid to end. Answers its exit status (128 plus the
+// signal's number when a signal ended it) and sets *pid to -1; nothing while it still runs.
+std::optional<int> WaitForChild(pid_t* pid, double timeoutSeconds);
 
 } // namespace testsupport

@@ -152,10 +152,14 @@ TEST_F(EngineWindowTest, OpensOnAnOpenGLWindowAndMakesAContext) {
         ASSERT_TRUE(ps::GetVideoModeInfo(i, &mode));
         EXPECT_EQ(mode.flags, ps::kVideoModeFullScreen);
     }
+    EXPECT_FALSE(ps::SwapIntervalTaken()) << "no context yet";
     ASSERT_TRUE(ps::EngineStart());
     EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
+    // What the kit reports is what the driver holds (Mesa under Xvfb refuses the interval).
+    EXPECT_EQ(ps::SwapIntervalTaken(), SDL_GL_GetSwapInterval() == 1);
     ASSERT_TRUE(ps::EngineStop());
     EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_FALSE(ps::SwapIntervalTaken()) << "the context is gone";
 }
 
 TEST_F(EngineWindowTest, RefusesAWindowWithoutOpenGL) {

@@ -129,6 +129,40 @@ TEST_F(WindowSystemTest, WaitRunsTheClockToTheNextTimerAndKillStopsIt) {
     EXPECT_FALSE(PeekMessage(&message));
 }
 
+TEST_F(WindowSystemTest, AWaitWithATimeOutEndsAtItsEndAtTheNextTimerOrWhenAMessageComes) {
+    struct {
+        const char* what;
+        std::uint32_t timerMs;   // 0: no timer
+        std::uint64_t messageMs; // from now; 0: none
+        std::uint64_t waitedMs;  // of a wait of 17 ms
+        MessageType then;        // the message waiting after it
+    } cases[] = {
+        {"nothing comes", 0, 0, 17, MessageType::None},
+        {"a timer falls due first", 5, 0, 5, MessageType::Timer},
+        {"a message comes first", 0, 3, 3, MessageType::KeyDown},
+        {"a message before the timer", 9, 4, 4, MessageType::KeyDown},
+        {"the time-out before both", 20, 30, 17, MessageType::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.timerMs != 0) {
+            ASSERT_TRUE(SetTimer(window, 1, c.timerMs));
+        }
+        if (c.messageMs != 0) {
+            backend->PostAt(GetMessageClockMs() + c.messageMs,
+                            ScriptedBackend::KeyMessage(window, 0x1E, false, true));
+        }
+        const std::uint64_t before = backend->WaitedMs();
+        WaitMessageTimeout(17);
+        EXPECT_EQ(backend->WaitedMs() - before, c.waitedMs);
+        Message message;
+        EXPECT_EQ(PeekMessage(&message) ? message.type : MessageType::None, c.then);
+        KillTimer(window, 1);
+        backend->AdvanceMs(100);
+        DrainQueue();
+    }
+}
+
 TEST_F(WindowSystemTest, CloseDestroysTheWindowByDefault) {
     backend->Post({window, MessageType::Close, 0, 0});
     DrainQueue();
