@@ -7,7 +7,7 @@
 #include "game/Footsteps.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
-#include "resources/EditorDialogs.h"
+#include "resources/EditorControls.h"
 
 #include <cstring>
 

@@ -1,6 +1,5 @@
 #include "game/Camera.h"
 
-#include "editor/Picking.h"
 #include "game/Player.h"
 #include "game/records.h"
 #include "game/skeleton.h"
@@ -28,6 +27,7 @@ float WorldBox[6] = {};
 int WorldBoxPending = 1;
 PresetViewListHead PresetViewList;
 int CurrentPresetView = -1;
+float MouseDelta[2] = {0.0f, 0.0f};
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "game/win.h"
 
 #include "game/FramePacer.h"
-#include "game/StartWord.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
 #include "platform/system/Settings.h"
 #include "platform/system/Tsc.h"
+#include "resources/StartWord.h"
 #include "util/str.h"
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 #include "game/Band.h"
 #include "game/GameEvents.h"
 #include "game/GameFrame.h"
+#include "game/Menu.h"
 #include "game/Player.h"
 #include "game/SceneSetup.h"
 #include "game/SoundBinding.h"

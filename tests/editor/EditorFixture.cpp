@@ -1,6 +1,7 @@
 #include "tests/editor/EditorFixture.h"
 
 #include "editor/EditorCommon.h"
+#include "editor/EditorMode.h"
 #include "editor/Picking.h"
 #include "game/Camera.h"
 #include "game/ClumpName.h"
@@ -41,6 +42,8 @@ void EditorTest::SetUp() {
     world = builder.MakeWorld();
     ASSERT_NE(world, nullptr);
     WalkWorld = world;
+    // The editor in the game's hooks, as the program puts it there.
+    InstallEditorHooks();
     PickedClump = nullptr;
     PickedAtomic = nullptr;
     DragMode = kDragNone;

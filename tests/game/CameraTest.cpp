@@ -1,6 +1,5 @@
 #include "game/Camera.h"
 
-#include "editor/Picking.h"
 #include "game/Player.h"
 #include "game/records.h"
 #include "platform/window/ScriptedBackend.h"

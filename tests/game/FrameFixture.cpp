@@ -4,6 +4,7 @@
 #include "game/Footsteps.h"
 #include "game/GameEvents.h"
 #include "game/GameFrame.h"
+#include "game/Menu.h"
 #include "game/SoundBinding.h"
 #include "game/TitleOverlay.h"
 #include "game/records.h"

@@ -10,6 +10,7 @@
 #include "game/ClumpName.h"
 #include "game/GameEvents.h"
 #include "game/GameFrame.h"
+#include "game/Menu.h"
 #include "game/Player.h"
 #include "game/SceneAssets.h"
 #include "game/SoundBinding.h"

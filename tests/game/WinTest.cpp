@@ -1,7 +1,7 @@
 #include "game/win.h"
 
 #include "game/FramePacer.h"
-#include "game/StartWord.h"
+#include "resources/StartWord.h"
 #include "tests/game/GameFixture.h"
 
 #include <gmock/gmock.h>

@@ -1,9 +1,9 @@
 #include "launcher/Unit1.h"
 
-#include "game/StartWord.h"
 #include "platform/form/RecordingDisplay.h"
 #include "platform/system/Shell.h"
 #include "platform/system/VirtualClock.h"
+#include "resources/StartWord.h"
 #include "tests/platform/media/TestVideo.h"
 
 #include <gtest/gtest.h>
