@@ -1,7 +1,7 @@
 #pragma once
-// What a test hears in a recording: a 16-bit PCM WAV file read as mono doubles (the channels
-// averaged, header sizes not trusted past the file's end), and where a known sound lies in it,
-// found by normalised cross-correlation computed with the FFT.
+// What a test hears in a recording: a 16-bit PCM WAV file read as doubles, channel by channel or
+// as mono (the channels averaged; header sizes not trusted past the file's end), and where a
+// known sound lies in it, found by normalised cross-correlation computed with the FFT.
 
 #include <algorithm>
 #include <cmath>
@@ -21,12 +21,18 @@ struct Sound {
     std::vector<double> samples; // mono, -1..1
 };
 
-// The sound of a 16-bit PCM file; no samples when it cannot be read.
-inline Sound ReadWav(const std::string& path) {
+// A 16-bit PCM file channel by channel.
+struct Channels {
+    int rateHz = 0;
+    std::vector<std::vector<double>> samples; // by channel, -1..1
+};
+
+// The channels of a 16-bit PCM file; none when it cannot be read.
+inline Channels ReadChannels(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                     std::istreambuf_iterator<char>());
-    Sound sound;
+    Channels sound;
     auto u16 = [&](std::size_t at) {
         return static_cast<unsigned>(bytes[at] | bytes[at + 1] << 8);
     };
@@ -44,21 +50,75 @@ inline Sound ReadWav(const std::string& path) {
             channels = static_cast<int>(u16(at + 10));
             sound.rateHz = static_cast<int>(u32(at + 12));
             if (u16(at + 22) != 16) {
-                return Sound{};
+                return Channels{};
             }
         }
         if (std::memcmp(&bytes[at], "data", 4) == 0 && channels > 0) {
+            sound.samples.resize(static_cast<std::size_t>(channels));
             const std::size_t end = std::min(bytes.size(), at + 8 + std::size_t{size});
             for (std::size_t frame = at + 8; frame + 2 * channels <= end; frame += 2 * channels) {
-                double sum = 0.0;
                 for (int c = 0; c < channels; ++c) {
-                    sum += static_cast<std::int16_t>(u16(frame + 2 * c)) / 32768.0;
+                    sound.samples[static_cast<std::size_t>(c)].push_back(
+                        static_cast<std::int16_t>(u16(frame + 2 * c)) / 32768.0);
                 }
-                sound.samples.push_back(sum / channels);
             }
             return sound;
         }
         at += 8 + size + (size & 1);
+    }
+    return sound;
+}
+
+// Writes the channels (of equal length) as a 16-bit PCM file, clipped to the 16-bit range; false
+// when it cannot be written.
+inline bool WriteChannels(const std::string& path, const Channels& sound) {
+    std::ofstream file(path, std::ios::binary);
+    const auto channels = static_cast<std::uint32_t>(sound.samples.size());
+    const std::uint32_t frames =
+        channels > 0 ? static_cast<std::uint32_t>(sound.samples[0].size()) : 0;
+    auto u16 = [&](std::uint32_t v) {
+        const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+        file.write(b, 2);
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const std::uint32_t dataBytes = frames * channels * 2;
+    file.write("RIFF", 4);
+    u32(36 + dataBytes);
+    file.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(channels);
+    u32(static_cast<std::uint32_t>(sound.rateHz));
+    u32(static_cast<std::uint32_t>(sound.rateHz) * channels * 2);
+    u16(channels * 2);
+    u16(16);
+    file.write("data", 4);
+    u32(dataBytes);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        for (const std::vector<double>& channel : sound.samples) {
+            const double v = std::clamp(channel[i] * 32768.0, -32768.0, 32767.0);
+            u16(static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v))) & 0xFFFF);
+        }
+    }
+    return static_cast<bool>(file);
+}
+
+// The sound of a 16-bit PCM file with its channels averaged; no samples when it cannot be read.
+inline Sound ReadWav(const std::string& path) {
+    const Channels channels = ReadChannels(path);
+    Sound sound;
+    sound.rateHz = channels.rateHz;
+    if (channels.samples.empty()) {
+        return sound;
+    }
+    sound.samples.assign(channels.samples[0].size(), 0.0);
+    for (const std::vector<double>& channel : channels.samples) {
+        for (std::size_t i = 0; i < channel.size(); ++i) {
+            sound.samples[i] += channel[i] / static_cast<double>(channels.samples.size());
+        }
     }
     return sound;
 }
