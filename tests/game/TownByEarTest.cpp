@@ -398,6 +398,7 @@ TEST_F(TownByEarTest, APlayerThatDriftsThroughAWallWalksBackOntoAStreet) {
     MakePlayer({}, 0.0f);
     int drifts = 0;
     int behindTheWall = 0;
+    int walkedOut = 0;
     float longestWayOut = 0.0f;
     for (float speed : {1.0f, 2.5f, 5.0f}) {
         for (std::size_t n = 0; n < Nodes().size(); ++n) {
@@ -414,6 +415,7 @@ TEST_F(TownByEarTest, APlayerThatDriftsThroughAWallWalksBackOntoAStreet) {
                 behindTheWall += at < 0 || !Walkable(static_cast<std::size_t>(at)) ? 1 : 0;
                 const float seconds = SecondsOutOntoAStreet(drifted);
                 longestWayOut = std::max(longestWayOut, seconds);
+                walkedOut += seconds >= 0.0f ? 1 : 0;
                 EXPECT_GE(seconds, 0.0f)
                     << "drifting at " << speed << " from " << from.x << ", " << from.z << " to "
                     << drifted.x << ", " << drifted.z << "; the eye then "
@@ -422,9 +424,9 @@ TEST_F(TownByEarTest, APlayerThatDriftsThroughAWallWalksBackOntoAStreet) {
             }
         }
     }
-    std::printf("%d drifts into walls along x, %d of them off the streets; each walks onto a "
-                "street, in at most %.2f s\n",
-                drifts, behindTheWall, longestWayOut);
+    std::printf("%d drifts into walls along x, %d of them off the streets; %d walk onto a street "
+                "again, in at most %.2f s\n",
+                drifts, behindTheWall, walkedOut, longestWayOut);
 }
 
 // The drifts that the ear-only player met in whole games, each of which once left it behind a
