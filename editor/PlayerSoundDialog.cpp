@@ -81,7 +81,7 @@ void BuildStepSet(dialog::DialogHandle d, int record, PlayerSound& set) {
     // the stairs) keeps its own sound.
     const StepFloor* floor = StepSetFloor(record);
     for (const StepBuffer& buffer : kStepBuffers) {
-        if (buffer.record == record && buffer.floor == floor) {
+        if (buffer.record == record && &buffer.floor == floor) {
             BuildStepBuffer(speaker, buffer, set);
         }
     }

@@ -63,7 +63,7 @@ inline constexpr StepFloor kGravelSteps{
 struct StepBuffer {
     int record; // the set: the player sound 0..3 whose speaker place 0 holds the buffer
     int slot;   // the buffer's sound slot on that speaker
-    const StepFloor* floor;
+    const StepFloor& floor;
     int speakerCount;                     // 1, 2 or 4
     std::initializer_list<int> materials; // the floor materials that step with this buffer
 };
@@ -84,36 +84,39 @@ constexpr float kStepDiffuseRatio = 1.0f;
 // In the order in which the scene set-up creates the buffers. Any floor material not listed plays
 // no step.
 inline constexpr StepBuffer kStepBuffers[] = {
-    {0, 0, &kTileSteps, 1, {27, 44, 45, 93, 80, 18}},
-    {0, 1, &kTileSteps, 2, {20, 21, 23, 17, 66, 16, 15, 14, 9,  7,  25, 67, 26,
-                            37, 29, 31, 49, 32, 38, 39, 41, 46, 64, 6,  65, 4,
-                            1,  0,  24, 92, 91, 81, 79, 89, 97, 90, 34, 11, 82}},
-    {0, 2, &kTileSteps, 4, {88, 48, 96}},
-    {1, 0, &kPavementSteps, 1, {87, 85, 101, 84, 86, 100, 102, 60, 59, 104, 105, 106, 107, 108}},
-    {2, 0, &kRoadSteps, 1, {75, 69, 99, 70, 61, 73}},
-    {2, 1, &kRoadSteps, 2, {95}},
-    {3, 0, &kStairSteps, 2, {53, 50, 51, 94, 52}},
-    {3, 1, &kGravelSteps, 2, {78, 98, 62, 63}},
+    {0, 0, kTileSteps, 1, {27, 44, 45, 93, 80, 18}},
+    {0, 1, kTileSteps, 2, {20, 21, 23, 17, 66, 16, 15, 14, 9,  7,  25, 67, 26,
+                           37, 29, 31, 49, 32, 38, 39, 41, 46, 64, 6,  65, 4,
+                           1,  0,  24, 92, 91, 81, 79, 89, 97, 90, 34, 11, 82}},
+    {0, 2, kTileSteps, 4, {88, 48, 96}},
+    {1, 0, kPavementSteps, 1, {87, 85, 101, 84, 86, 100, 102, 60, 59, 104, 105, 106, 107, 108}},
+    {2, 0, kRoadSteps, 1, {75, 69, 99, 70, 61, 73}},
+    {2, 1, kRoadSteps, 2, {95}},
+    {3, 0, kStairSteps, 2, {53, 50, 51, 94, 52}},
+    {3, 1, kGravelSteps, 2, {78, 98, 62, 63}},
 };
 
 // --- Finding a material's buffer and its voices -------------------------------------------------
 
-// The first of the rows (each with a list of floor materials) that lists the material, or null.
+// The index of the first of the rows (each with a list of floor materials) that lists the
+// material, or -1. An index, not a pointer, so that the compiler's checks below can use it in
+// every build (a sanitized build cannot compare addresses with null at compile time).
 template <typename Row, std::size_t N>
-constexpr const Row* RowListing(const Row (&rows)[N], int floorMaterial) {
-    for (const Row& row : rows) {
-        for (int material : row.materials) {
+constexpr int RowListing(const Row (&rows)[N], int floorMaterial) {
+    for (std::size_t row = 0; row < N; ++row) {
+        for (int material : rows[row].materials) {
             if (material == floorMaterial) {
-                return &row;
+                return static_cast<int>(row);
             }
         }
     }
-    return nullptr;
+    return -1;
 }
 
 // The buffer that the floor material steps with, or null for a material that plays no step.
 constexpr const StepBuffer* FindStepBuffer(int floorMaterial) {
-    return RowListing(kStepBuffers, floorMaterial);
+    const int row = RowListing(kStepBuffers, floorMaterial);
+    return row < 0 ? nullptr : &kStepBuffers[row];
 }
 
 constexpr int StepVoiceCount(const StepBuffer& buffer) {
@@ -125,7 +128,7 @@ constexpr bool IsLeftFootVoice(int voice) {
 }
 // The pair that voice v (from 0) of the buffer sounds.
 constexpr const StepPair& StepVoicePair(const StepBuffer& buffer, int voice) {
-    return IsLeftFootVoice(voice) ? buffer.floor->left : buffer.floor->right;
+    return IsLeftFootVoice(voice) ? buffer.floor.left : buffer.floor.right;
 }
 
 // The set's own floor: the floor of its first buffer, whose files the set's record names. Null
@@ -133,7 +136,7 @@ constexpr const StepPair& StepVoicePair(const StepBuffer& buffer, int voice) {
 constexpr const StepFloor* StepSetFloor(int record) {
     for (const StepBuffer& buffer : kStepBuffers) {
         if (buffer.record == record) {
-            return buffer.floor;
+            return &buffer.floor;
         }
     }
     return nullptr;
@@ -143,14 +146,16 @@ constexpr const StepFloor* StepSetFloor(int record) {
 constexpr bool StepBuffersAreWellFormed() {
     for (const StepBuffer& buffer : kStepBuffers) {
         if (buffer.record < 0 || buffer.record >= kStepSetCount || buffer.slot < 0 ||
-            buffer.slot >= kSoundSlotCount || buffer.floor == nullptr ||
+            buffer.slot >= kSoundSlotCount ||
             !(buffer.speakerCount == 1 || buffer.speakerCount == 2 || buffer.speakerCount == 4)) {
             return false;
         }
+        int sharing = 0;
         for (const StepBuffer& other : kStepBuffers) {
-            if (&other != &buffer && other.record == buffer.record && other.slot == buffer.slot) {
-                return false;
-            }
+            sharing += other.record == buffer.record && other.slot == buffer.slot ? 1 : 0;
+        }
+        if (sharing != 1) {
+            return false;
         }
     }
     return true;

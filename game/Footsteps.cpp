@@ -180,8 +180,8 @@ constexpr SpeakerLines kSpeakerLines[] = {
 constexpr bool LinesMoveTheStepSetsSpeakers() {
     for (const SpeakerLines& row : kSpeakerLines) {
         for (int material : row.materials) {
-            const StepBuffer* buffer = FindStepBuffer(material);
-            if (buffer != nullptr && buffer->record != row.record) {
+            const int buffer = RowListing(kStepBuffers, material);
+            if (buffer >= 0 && kStepBuffers[buffer].record != row.record) {
                 return false;
             }
         }
@@ -191,10 +191,11 @@ constexpr bool LinesMoveTheStepSetsSpeakers() {
 static_assert(LinesMoveTheStepSetsSpeakers(), "a material's lines and steps name one set");
 
 void MoveSpeakers(Vector3 listener) {
-    const SpeakerLines* row = RowListing(kSpeakerLines, FloorMaterial);
-    if (row == nullptr) {
+    const int listed = RowListing(kSpeakerLines, FloorMaterial);
+    if (listed < 0) {
         return; // the speakers stay where they stood
     }
+    const SpeakerLines* row = &kSpeakerLines[listed];
     int place = 0;
     for (const StepSegment& segment : row->segments) {
         Vector2 point = NearestPointOnLine(segment, {listener.x, listener.z});

@@ -48,7 +48,7 @@ TEST(FootstepSets, EachFloorNamesTheFilesThatTheDataBuildMakes) {
     FillWaveNameTable();
     std::set<std::string> sounded;
     for (const StepBuffer& buffer : kStepBuffers) {
-        const StepFloor& floor = *buffer.floor;
+        const StepFloor& floor = buffer.floor;
         if (!sounded.insert(floor.name).second) {
             continue; // a floor of several buffers is checked once
         }
