@@ -5,7 +5,8 @@
 // it sounds, from how many of the set's speakers, and on which floor materials. Everything that
 // deals with footsteps reads it: the scene set-up builds the speakers and buffers from it
 // (BuildStepSpeakers), the footsteps play a floor material's steps by it, the sound positions
-// stand its voices at the speakers, and the player-sound dialog rebuilds a set by it.
+// stand its voices at the speakers, the player-sound dialog rebuilds a set by it, and designgen
+// writes the shipped design's footstep sets from it.
 //
 // A floor's files are named entries of the wave-name table (game/SoundBinding.h). The sound
 // generator and the data build take the same files from data/footsteps.tsv, and a test holds the
