@@ -1,7 +1,7 @@
 #include "editor/Picking.h"
 
 #include "game/Camera.h"
-#include "game/Footsteps.h"
+#include "game/FootstepSets.h"
 #include "game/SceneAssets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"

@@ -3,7 +3,7 @@
 #include "game/Band.h"
 #include "game/Camera.h"
 #include "game/ClumpName.h"
-#include "game/Footsteps.h"
+#include "game/FootstepSets.h"
 #include "game/GameFrame.h"
 #include "game/Player.h"
 #include "game/SceneAssets.h"
@@ -20,11 +20,9 @@
 #include "platform/system/Settings.h"
 #include "platform/system/Shell.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -79,64 +77,6 @@ int CountStartSeconds() {
 // A speaker clone; none when the model did not load.
 scene::Clump* CloneSpeaker() {
     return CollisionClump != nullptr ? CollisionClump->Clone() : nullptr;
-}
-
-// The set's record names what the set was built with: the left foot's files of its first
-// buffer's voice "1", the right foot's of voice "2", the voices' distances, and the four files
-// marked as chosen, so that the player-sound dialog can confirm the set as it stands.
-void DescribeStepSet(int record) {
-    for (const StepBuffer& buffer : StepBuffers()) {
-        if (buffer.record != record || buffer.voices.size() < 2) {
-            continue;
-        }
-        PlayerSound& set = PlayerSounds[record];
-        const StepVoice& left = buffer.voices[0];
-        const StepVoice& right = buffer.voices[1];
-        const struct {
-            char* field;
-            int entry;
-        } names[] = {{set.leftMonoWav, left.dryEntry},
-                     {set.leftStereoWav, left.wetEntry},
-                     {set.rightMonoWav, right.dryEntry},
-                     {set.rightStereoWav, right.wetEntry}};
-        for (const auto& name : names) {
-            std::snprintf(name.field, sizeof set.leftMonoWav, "%s", WaveNameTable[name.entry]);
-        }
-        set.minDistance = kStepVoiceMinDistance;
-        set.maxDistance = kStepVoiceMaxDistance;
-        set.rollOff = kStepVoiceRollOff;
-        std::fill(std::begin(set.spare), std::end(set.spare), 1);
-        return;
-    }
-}
-
-void BuildStepSpeakers() {
-    for (int record = 0; record < kStepSetCount; ++record) {
-        for (PlayerSpeaker& place : PlayerSounds[record].speakers) {
-            place.clump = CloneSpeaker();
-        }
-    }
-    for (const StepBuffer& buffer : StepBuffers()) {
-        CreateSlotPairBuffer(PlayerSounds[buffer.record].speakers[0].clump, buffer.slot);
-    }
-    for (const StepBuffer& buffer : StepBuffers()) {
-        scene::Clump* speaker = PlayerSounds[buffer.record].speakers[0].clump;
-        for (const StepVoice& voice : buffer.voices) {
-            AddSlotWavePairFromTable(speaker, buffer.slot, voice.dryEntry, voice.wetEntry,
-                                     voice.name);
-        }
-        for (const StepVoice& voice : buffer.voices) {
-            SetSlotPairDistance(speaker, buffer.slot, voice.name, kStepVoiceMinDistance,
-                                kStepVoiceMaxDistance, kStepVoiceRollOff);
-        }
-        for (const StepVoice& voice : buffer.voices) {
-            SetSlotPairDiffuseRatio(speaker, buffer.slot, kStepDiffuseRatio, voice.name);
-        }
-    }
-    for (int record = 0; record < kStepSetCount; ++record) {
-        DescribeStepSet(record);
-    }
-    ResetStepVolumes(PlayerSounds[0]);
 }
 
 void BuildSectorSpeakers() {
@@ -306,7 +246,7 @@ bool LoadScene(WindowHandle window) {
     ResetReverbPairs();
 
     CollisionClump = LoadClump(kSpeakerModelFile, true);
-    BuildStepSpeakers();
+    BuildStepSpeakers(CollisionClump);
     BuildSectorSpeakers();
 
     CarSpline = LoadSpline(kCarSplineFile);

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -37,36 +38,50 @@ namespace {
 constexpr int kOutputKind = tessaline::kOutputPairReverb;
 constexpr int kEngine3DKind = tessaline::kEngine3DPairReverb;
 
-constexpr const char* kWaveNames[kWaveNameCount] = {
-    "UMV\\Wave\\bil1.wav",
-    "UMV\\Wave\\bil2.wav",
-    "UMV\\Wave\\bil3.wav",
-    "UMV\\Wave\\trin\\mono\\Trin1WetFliser.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin1DryFliser.wav",
-    "UMV\\Wave\\trin\\mono\\Trin2WetFliser.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin2DryFliser.wav",
-    "UMV\\Wave\\trin\\mono\\Trin1WetFortov.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin1DryFortov.wav",
-    "UMV\\Wave\\trin\\mono\\Trin2WetFortov.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin2DryFortov.wav",
-    "UMV\\Wave\\trin\\mono\\Trin1WetTrappe.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin1DryTrappe.wav",
-    "UMV\\Wave\\trin\\mono\\Trin2WetTrappe.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin2DryTrappe.wav",
-    "UMV\\Wave\\trin\\mono\\Trin1wetVej.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin1DryVej.wav",
-    "UMV\\Wave\\trin\\mono\\Trin2WetVej.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin2DryVej.wav",
-    "UMV\\Wave\\trin\\mono\\GrusWet.wav",
-    "UMV\\Wave\\trin\\stereo\\GrusDry.wav",
-    "UMV\\Wave\\bands\\three\\1.wav",
-    "UMV\\Wave\\bands\\three\\2.wav",
-    "UMV\\Wave\\bands\\three\\3.wav",
-    "UMV\\Wave\\bands\\four\\1.wav",
-    "UMV\\Wave\\bands\\four\\2.wav",
-    "UMV\\Wave\\bands\\four\\3.wav",
-    "UMV\\Wave\\bands\\four\\4.wav",
+// Each named entry with its path; the names stand in the table's order.
+constexpr struct {
+    WaveEntry entry;
+    const char* path;
+} kWaveNames[] = {
+    {kWaveCar1, "UMV\\Wave\\bil1.wav"},
+    {kWaveCar2, "UMV\\Wave\\bil2.wav"},
+    {kWaveCar3, "UMV\\Wave\\bil3.wav"},
+    {kWaveTilesLeftMono, "UMV\\Wave\\trin\\mono\\Trin1WetFliser.wav"},
+    {kWaveTilesLeftStereo, "UMV\\Wave\\trin\\stereo\\Trin1DryFliser.wav"},
+    {kWaveTilesRightMono, "UMV\\Wave\\trin\\mono\\Trin2WetFliser.wav"},
+    {kWaveTilesRightStereo, "UMV\\Wave\\trin\\stereo\\Trin2DryFliser.wav"},
+    {kWavePavementLeftMono, "UMV\\Wave\\trin\\mono\\Trin1WetFortov.wav"},
+    {kWavePavementLeftStereo, "UMV\\Wave\\trin\\stereo\\Trin1DryFortov.wav"},
+    {kWavePavementRightMono, "UMV\\Wave\\trin\\mono\\Trin2WetFortov.wav"},
+    {kWavePavementRightStereo, "UMV\\Wave\\trin\\stereo\\Trin2DryFortov.wav"},
+    {kWaveStairsLeftMono, "UMV\\Wave\\trin\\mono\\Trin1WetTrappe.wav"},
+    {kWaveStairsLeftStereo, "UMV\\Wave\\trin\\stereo\\Trin1DryTrappe.wav"},
+    {kWaveStairsRightMono, "UMV\\Wave\\trin\\mono\\Trin2WetTrappe.wav"},
+    {kWaveStairsRightStereo, "UMV\\Wave\\trin\\stereo\\Trin2DryTrappe.wav"},
+    {kWaveRoadLeftMono, "UMV\\Wave\\trin\\mono\\Trin1wetVej.wav"},
+    {kWaveRoadLeftStereo, "UMV\\Wave\\trin\\stereo\\Trin1DryVej.wav"},
+    {kWaveRoadRightMono, "UMV\\Wave\\trin\\mono\\Trin2WetVej.wav"},
+    {kWaveRoadRightStereo, "UMV\\Wave\\trin\\stereo\\Trin2DryVej.wav"},
+    {kWaveGravelMono, "UMV\\Wave\\trin\\mono\\GrusWet.wav"},
+    {kWaveGravelStereo, "UMV\\Wave\\trin\\stereo\\GrusDry.wav"},
+    {kWaveBandThree1, "UMV\\Wave\\bands\\three\\1.wav"},
+    {kWaveBandThree2, "UMV\\Wave\\bands\\three\\2.wav"},
+    {kWaveBandThree3, "UMV\\Wave\\bands\\three\\3.wav"},
+    {kWaveBandFour1, "UMV\\Wave\\bands\\four\\1.wav"},
+    {kWaveBandFour2, "UMV\\Wave\\bands\\four\\2.wav"},
+    {kWaveBandFour3, "UMV\\Wave\\bands\\four\\3.wav"},
+    {kWaveBandFour4, "UMV\\Wave\\bands\\four\\4.wav"},
 };
+static_assert(std::size(kWaveNames) == kWaveNameCount, "a path for every named entry");
+constexpr bool NamesStandInTableOrder() {
+    for (int index = 0; index < kWaveNameCount; ++index) {
+        if (kWaveNames[index].entry != index) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(NamesStandInTableOrder(), "entry i of the wave-name table is named by WaveEntry i");
 
 // What kind of buffer a slot holds. The engine library keeps its classes' type information
 // inside, so the binding remembers the kind of every buffer it stores instead of asking.
@@ -380,7 +395,7 @@ int CheckPairFile(const char* path) {
 
 void FillWaveNameTable() {
     for (int index = 0; index < kWaveNameCount; ++index) {
-        std::snprintf(WaveNameTable[index], kWaveNameChars, "%s", kWaveNames[index]);
+        std::snprintf(WaveNameTable[index], kWaveNameChars, "%s", kWaveNames[index].path);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "game/SoundPositions.h"
 
+#include "game/FootstepSets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
 #include "platform/scene/Camera.h"
@@ -232,7 +233,7 @@ TEST_F(SoundPositionsTest, FootstepVoicesStandAtTheSpeakersOfTheFloorsGroup) {
             }
             expected.push_back("commit");
             EXPECT_EQ(Frame(), expected);
-            const FootstepVoiceGroup* found = FindFootstepVoiceGroup(material);
+            const StepBuffer* found = FindStepBuffer(material);
             ASSERT_NE(found, nullptr);
             EXPECT_EQ(found->record, group.record);
         }
