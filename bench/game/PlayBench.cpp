@@ -22,13 +22,14 @@
 // when Xvfb, xdotool or the installed game is missing. The machine may be shared: CPU time per
 // second of play holds up under load better than frames per second do.
 
-#include "tests/game/HeardSignal.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeardSignal.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <benchmark/benchmark.h>
 
 // After the benchmark's headers: Xlib defines macros that break C++ headers.
+#include "tests/support/Files.h"
 #include "tests/support/GameScreen.h"
 
 #include <poll.h>
@@ -249,10 +250,6 @@ public:
             kill(game_, SIGKILL);
             waitpid(game_, nullptr, 0);
         }
-        if (!scratch_.empty()) {
-            std::error_code error;
-            fs::remove_all(scratch_, error);
-        }
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -280,13 +277,13 @@ private:
         }
         const platform::scene::Image title =
             testsupport::ReadPicture(gGameFolder / "UMV" / "umbrivane2.png");
-        scratch_ = fs::temp_directory_path() / ("umv_play_bench_" + std::to_string(getpid()));
-        fs::create_directories(scratch_ / "config");
-        capture_ = scratch_ / "heard.wav";
+        scratch_.emplace("umv_play_bench");
+        fs::create_directories(*scratch_ / "config");
+        capture_ = *scratch_ / "heard.wav";
         game_ = testsupport::SpawnChild(
             {(gGameFolder / "umvcore").string(), "umbra"}, gGameFolder.string(),
             {"SDL_AUDIODRIVER=dummy", "UMV_SOUND_CAPTURE=" + capture_.string(),
-             "XDG_CONFIG_HOME=" + (scratch_ / "config").string()});
+             "XDG_CONFIG_HOME=" + (*scratch_ / "config").string()});
         if (game_ <= 0) {
             error_ = "the game did not start";
             return;
@@ -303,7 +300,8 @@ private:
         }
     }
 
-    fs::path scratch_;
+    // Goes after the game is ended, with what it wrote there.
+    std::optional<testsupport::TempFolder> scratch_;
     fs::path capture_;
     pid_t game_ = -1;
     Window window_ = 0;

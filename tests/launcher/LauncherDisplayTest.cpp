@@ -26,6 +26,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/Files.h"
 #include "tests/support/VanishedWindows.h"
 
 // The leak checker's list of the desktop libraries' own caches (LeakSuppressions.cpp), which the
@@ -83,7 +84,6 @@ protected:
         // The stand-in game core is the launcher's child; once the launcher has gone it becomes
         // this test's, so that the test can see it and end it.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        root = fs::temp_directory_path() / ("launcher-display-" + std::to_string(getpid()));
         install = root / "install";
         here = root / "here";
         fs::create_directories(install);
@@ -114,7 +114,6 @@ protected:
         }
         prctl(PR_SET_CHILD_SUBREAPER, 0);
         unsetenv("LSAN_OPTIONS");
-        fs::remove_all(root);
     }
 
     std::string Record() const {
@@ -173,7 +172,8 @@ protected:
 
     testsupport::XvfbDisplay& display = testsupport::XvfbDisplay::Shared();
     Display* x = nullptr;
-    fs::path root;
+    testsupport::TempFolder temp{"launcher-display"};
+    const fs::path root = temp.Path();
     fs::path install;
     fs::path here;
     pid_t launcher = -1;
