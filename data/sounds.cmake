@@ -13,7 +13,8 @@ list(APPEND synth_outputs ${wave}/trin/mono/Trin1wetVej.wav ${wave}/trin/mono/Tr
 foreach(name IN ITEMS street square park lane)
     list(APPEND synth_outputs ${wave}/sector/${name}.wav)
 endforeach()
-foreach(name IN ITEMS fountain clock bell chimes birds fan)
+foreach(name IN ITEMS fountain clock bell chimes birds fan beeper hammer drip pigeons cafe frogs flag
+                     saw)
     list(APPEND synth_outputs ${wave}/EA/${name}.wav)
 endforeach()
 list(APPEND synth_outputs ${wave}/chimes1.wav ${wave}/chimes2.wav ${wave}/wet/chimes1.wav

@@ -1,6 +1,6 @@
 // The rules in the demo scene of the data set the build makes (UMV/ in the install folder): the
-// walk from start point 1 into the nearest wall, every stairs pair of the scene climbed, and a
-// car on its loop meeting a walker.
+// walk straight ahead from start point 1 into a wall, every stairs pair of the scene climbed, a
+// car on its loop meeting a walker, and the recorded winning walk.
 
 #include "game/Band.h"
 #include "game/Camera.h"
@@ -12,7 +12,7 @@
 #include "game/SceneSetup.h"
 #include "game/records.h"
 #include "platform/scene/Spline.h"
-#include "tests/game/RulesFixture.h"
+#include "tests/game/DemoSceneFixture.h"
 #include "tests/game/WinRoute.h"
 
 #include <gtest/gtest.h>
@@ -34,61 +34,25 @@ using rulestest::Sound;
 
 namespace {
 
-class DemoSceneTest : public rulestest::RulesFixture {
-protected:
-    void SetUp() override {
-        RulesFixture::SetUp();
-        previous = fs::current_path();
-        fs::current_path(UMV_INSTALL_FOLDER);
-        for (auto [world, file] :
-             {std::pair{&walk, kWalkWorldFile}, std::pair{&collision, kCollisionWorldFile},
-              std::pair{&sectors, kSectorWorldFile}}) {
-            world->reset(LoadWorld(file));
-            ASSERT_NE(*world, nullptr) << file;
-        }
-        WalkWorld = walk.get();
-        CollisionWorld = collision.get();
-        SectorWorld = sectors.get();
-        speaker.reset(LoadClump(kSpeakerModelFile, true));
-        ASSERT_NE(speaker, nullptr);
-        CollisionClump = speaker.get();
-        clock.Advance(60000);
-    }
-    void TearDown() override {
-        CollisionClump = nullptr;
-        for (std::unique_ptr<ps::Clump>& car : cars) {
-            car.reset();
-        }
-        RulesFixture::TearDown();
-        fs::current_path(previous);
-    }
-    // One frame as the game update runs it while a walking key is held.
-    void WalkFrame(float dt = 1.0f / 60.0f) {
-        clock.Advance(static_cast<std::uint32_t>(std::lround(dt * 1000.0f)));
-        GravityOn = ContactTestsOn = 1;
-        MovePlayer(Player, dt);
-    }
-    ps::Vector3 Position() const { return Player->frame->GetMatrix().pos; }
+using DemoSceneTest = rulestest::DemoSceneFixture;
 
-    fs::path previous;
-    std::unique_ptr<ps::World> walk;
-    std::unique_ptr<ps::World> collision;
-    std::unique_ptr<ps::World> sectors;
-    std::unique_ptr<ps::Clump> speaker;
-    std::unique_ptr<ps::Clump> cars[2];
-};
-
-TEST_F(DemoSceneTest, WalkingForwardFromStartPointOneStopsAtTheNearestWallWithARemark) {
+// Straight ahead from start point 1 the road leads past spot 3 and over the stage into the park,
+// and ends at the park's far wall.
+TEST_F(DemoSceneTest, WalkingForwardFromStartPointOneCrossesTheStageAndStopsAtAWallWithARemark) {
     MakePlayer({}, 0.0f);
     ASSERT_EQ(PlacePlayerAtStart(Player, 1), 1);
     const ps::Vector3 start = Position();
     SetWalkSpeed(Player, GetGameWalkSpeed());
-    // Walk for 40 s; the player is stopped when the last 5 s keep it within half a unit.
+    // Walk for 88 s, some 80 of them to the wall; the player is stopped when the last 5 s keep it
+    // within half a unit (it slides slowly along the wall, which it meets not quite square).
     std::vector<float> xs;
-    for (int frame = 0; frame < 60 * 40; ++frame) {
+    bool crossedTheStage = false;
+    for (int frame = 0; frame < 60 * 88; ++frame) {
         WalkFrame();
         xs.push_back(Position().x);
+        crossedTheStage = crossedTheStage || CurrentSector == 16;
     }
+    EXPECT_TRUE(crossedTheStage);
     const auto last = std::minmax_element(xs.end() - 60 * 5, xs.end());
     EXPECT_LT(*last.second - *last.first, 0.5f) << "the player has come to a stop";
     EXPECT_LE(*std::max_element(xs.begin(), xs.end()), *last.second + 0.5f)
@@ -303,16 +267,17 @@ struct Timing {
     int eventSpreadMs = 0;
 };
 
-// The timings the route test replays the walk with: uneven frames of 2 to 40 ms and key events
-// up to 20 ms late or early, as a loaded machine and xdotool give them. Longer frames walk a
-// little faster (the walk's terminal speed grows with the frame time) and climb the road's risers
-// differently, so the route ends its long legs at walls and passes each spot with margin.
+// The timings the route test replays the walk with: uneven frames of 2 to 50 ms (as long as the
+// paced loop's late frames come) and key events up to 20 ms late or early, as a loaded machine
+// and xdotool give them. Longer frames walk a little faster (the walk's terminal speed grows with
+// the frame time) and climb the road's risers differently, so the route passes each spot with
+// margin and ends its legs where a spread in their length does no harm.
 std::vector<Timing> RouteTimings() {
     const struct {
         int frameMs;
         int frameSpreadMs;
         int eventSpreadMs;
-    } spreads[] = {{2, 4, 10}, {5, 10, 20}, {10, 10, 10}, {20, 10, 10}, {30, 10, 10}};
+    } spreads[] = {{2, 4, 10}, {5, 10, 20}, {10, 10, 10}, {20, 10, 10}, {30, 10, 10}, {40, 10, 10}};
     std::vector<Timing> timings;
     for (const auto& spread : spreads) {
         timings.push_back({"frames of " + std::to_string(spread.frameMs) + "+" +
@@ -506,13 +471,12 @@ struct RoutePoint {
 };
 constexpr long long kWinSeed = 26; // a band of three at spots 1, 3 and 2
 const RoutePoint kWinPlan[] = {
-    {355.0f, 290.8f, true},   // through spot 1 to the road's west end
-    {385.0f, 287.5f, false},  // along the middle of the road, clear of the houses
-    {396.0f, 289.5f, true},   // into the block by the lane
-    {402.0f, 266.5f, false},  // down the lane through spot 2
-    {402.6f, 296.0f, true},   // up the lane through spot 3 to its north end
-    {402.6f, 290.3f, false},  // back to the lane's mouth
-    {437.0f, 290.3f, false}}; // east up the steps onto the stage
+    {357.5f, 290.8f, false},  // west along the road, past spot 1
+    {396.0f, 285.0f, false},  // back east along the road to the mouth of the lane
+    {399.5f, 266.0f, false},  // up the lane, past spot 2
+    {402.5f, 296.0f, true},   // down the lane and across the road through spot 3 to its end
+    {402.6f, 290.0f, false},  // back to the road
+    {437.0f, 291.0f, false}}; // east along the road onto the stage
 
 TEST_F(WinRouteTest, DISABLED_RecordsTheWinningWalk) {
     const char* out = std::getenv("UMV_WIN_ROUTE_OUT");

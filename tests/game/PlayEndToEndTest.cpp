@@ -3,11 +3,13 @@
 // capture, driven by real key events from xdotool. The test sees the screen by reading the
 // game's window back and hears the capture by cross-correlation with the prompts' own files.
 
+#include "tests/game/HeardShare.h"
 #include "tests/game/WinRoute.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HeardSignal.h"
 #include "tests/support/RealTimeGames.h"
 #include "tests/support/XvfbDisplay.h"
+#include "tools/soundgen/Loudness.h"
 
 #include <gtest/gtest.h>
 // After gtest: Xlib defines None and Status as macros.
@@ -89,6 +91,14 @@ protected:
         std::ofstream(scratch / "config" / "umbrivane" / "settings.ini")
             << "[Software\\Umbrivane\\Test]\n"
             << lines;
+    }
+    // Turns the player a quarter with the arrow key (75 degrees a second while it is held).
+    bool TurnAQuarter(const std::string& key) {
+        if (!HoldKey(key, true)) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        return HoldKey(key, false);
     }
     // Starts the game core from the install folder, its sound captured, its settings in the
     // scratch folder.
@@ -242,8 +252,10 @@ TEST_F(PlayEndToEndTest, WalkingIntoTheWallUntilTheEnergyIsGoneEndsTheGameAfterT
     // The count of 25 s has run out long before the energy does; the game still ends.
     UseTestSettings("CountSeconds=25\n");
     ASSERT_TRUE(StartPlaying()) << "play never began";
-    // From start point 1 the road runs into a wall: every hit more than 1.25 s after the last
-    // loss costs 2, so 100 energy lasts some 65 s against it.
+    // From start point 1, turned a quarter to the left, the player faces the houses beside the
+    // road: every hit more than 1.25 s after the last loss costs 2, so 100 energy lasts some 65 s
+    // against them.
+    ASSERT_TRUE(TurnAQuarter("Left"));
     ASSERT_TRUE(HoldKey("Up", true));
     const std::optional<int> status = WaitForExit(180.0);
     ASSERT_TRUE(status) << "the energy never ran out";
@@ -366,6 +378,184 @@ TEST_F(PlayEndToEndTest, TheRecordedWalkCollectsTheBandAndOnTheStageTheScoreIsSp
     }
     EXPECT_GT(score.correlation, 0.3) << heardScore;
     EXPECT_GT(score.correlation, 2.0 * chance) << heardScore << ", chance " << chance;
+}
+
+// One known sound in the capture: where it lies, and its loudness and the loudness of the rest of
+// the mix over its length.
+struct Heard {
+    std::string name;
+    heard::Match match;
+    double soundLufs = -70.0;
+    double restLufs = -70.0;
+};
+
+// Finds the known sound in the capture between two samples and separates it from the rest; the
+// two parts are written to dumpFolder (when it is not empty) for a look with another meter.
+Heard Separate(const heard::Channels& capture, const fs::path& known, std::size_t from,
+               std::size_t to, const fs::path& dumpFolder) {
+    Heard heard{known.filename().string(), {}, -70.0, -70.0};
+    const heard::Sound sound = heard::ReadWav(known.string());
+    const std::size_t length = capture.samples[0].size();
+    from = std::min(from, length);
+    to = std::min(std::max(to, from), length);
+    if (sound.samples.empty() || to - from < sound.samples.size()) {
+        return heard;
+    }
+    // A placed sound reaches the two ears filtered and delayed apart: the ear that hears it
+    // better finds it.
+    for (const std::vector<double>& channel : capture.samples) {
+        const std::vector<double> part(channel.begin() + static_cast<std::ptrdiff_t>(from),
+                                       channel.begin() + static_cast<std::ptrdiff_t>(to));
+        const heard::Match match = heard::Find(part, sound.samples);
+        if (match.correlation > heard.match.correlation) {
+            heard.match = {match.offset + from, match.correlation};
+        }
+    }
+    // Long enough for the HRTF's taps and the ears' delay of a placed sound.
+    constexpr int kLead = 24;
+    constexpr int kTaps = 96;
+    heard::Channels share{capture.rateHz, {}};
+    heard::Channels rest{capture.rateHz, {}};
+    for (const std::vector<double>& channel : capture.samples) {
+        share.samples.push_back(
+            heard::FittedShare(channel, heard.match.offset, sound.samples, kLead, kTaps));
+        rest.samples.emplace_back(sound.samples.size());
+        for (std::size_t t = 0; t < sound.samples.size(); ++t) {
+            const std::size_t at = heard.match.offset + t;
+            rest.samples.back()[t] = (at < length ? channel[at] : 0.0) - share.samples.back()[t];
+        }
+    }
+    heard.soundLufs = loudness::IntegratedLoudness(share.samples, capture.rateHz);
+    heard.restLufs = loudness::IntegratedLoudness(rest.samples, capture.rateHz);
+    if (!dumpFolder.empty()) {
+        const std::string stem = std::to_string(heard.match.offset) + "-" + heard.name;
+        heard::WriteChannels((dumpFolder / (stem + "-sound.wav")).string(), share);
+        heard::WriteChannels((dumpFolder / (stem + "-rest.wav")).string(), rest);
+    }
+    return heard;
+}
+
+// Levels for listening, in a game with the winning walk's band (an instrument plays near the
+// start): the spoken words stand at least 10 dB over everything else, standing and walking (the
+// footsteps are the loudest of the rest); a wall's remark is at least as loud as the rest of the
+// mix; and nothing clips. Each sound is found in the capture and fitted out of it, so that the
+// rest is what sounded beside it. UMV_LEVELS_OUT names a folder for the separated parts.
+TEST_F(PlayEndToEndTest, TheWordsStandOverTheMixStandingAndWalkingAndTheRemarksAreAsLoudAsIt) {
+    ASSERT_TRUE(testsupport::XvfbDisplay::Shared().Ready()) << "Xvfb did not start";
+    const winroute::Route route = winroute::ReadRoute(kWinRouteFile);
+    ASSERT_TRUE(route.error.empty()) << route.error;
+    UseTestSettings("BandSeed=" + std::to_string(route.seed) + "\n");
+    ASSERT_TRUE(StartPlaying()) << "play never began";
+
+    struct Asked {
+        std::vector<std::string> prompts; // what the key may speak, under UMV/Wave/speak
+        Clock::time_point at;
+        bool walking;
+    };
+    std::vector<Asked> asked;
+    const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    const auto ask = [&](const char* key, std::vector<std::string> prompts, bool walking) {
+        asked.push_back({std::move(prompts), Clock::now(), walking});
+        EXPECT_TRUE(PressKey(key));
+    };
+    // How many are missing, then the help.
+    const auto askTwice = [&](bool walking) {
+        ask("F2", {"instmiss03.wav", "instmiss02.wav"}, walking);
+        pause(5000);
+        ask("F1", {"keypress/help01.wav"}, walking);
+        pause(14000);
+    };
+    // Standing at the start, once the prompt of the game's beginning has ended.
+    pause(7000);
+    askTwice(false);
+    // A quarter to the left and into the houses beside the road.
+    ASSERT_TRUE(TurnAQuarter("Left"));
+    const auto wallsFrom = Clock::now();
+    ASSERT_TRUE(HoldKey("Up", true));
+    pause(20000);
+    ASSERT_TRUE(HoldKey("Up", false));
+    const auto wallsTo = Clock::now();
+    pause(1500);
+    // Back to the way east, and along the road asking again.
+    ASSERT_TRUE(TurnAQuarter("Right"));
+    ASSERT_TRUE(HoldKey("Up", true));
+    pause(2000);
+    askTwice(true);
+    ASSERT_TRUE(HoldKey("Up", false));
+    for (int press = 0; press < 3; ++press) {
+        ASSERT_TRUE(PressKey("Escape"));
+        pause(500);
+    }
+    ASSERT_TRUE(WaitForExit(10.0)) << "the game did not end after the third Esc";
+    const auto ended = Clock::now();
+
+    const heard::Channels heardMix = heard::ReadChannels(capture.string());
+    ASSERT_EQ(heardMix.rateHz, 22050);
+    ASSERT_EQ(heardMix.samples.size(), 2u);
+    const std::size_t length = heardMix.samples[0].size();
+    // The heardMix ends with the game; a moment of the test's clock is that long before its end.
+    const auto sampleAt = [&](Clock::time_point t, double seconds = 0.0) {
+        const double before = Seconds(ended - t) - seconds;
+        const auto back = static_cast<std::size_t>(std::max(0.0, before) * heardMix.rateHz);
+        return back < length ? length - back : 0;
+    };
+    const char* dumpEnv = std::getenv("UMV_LEVELS_OUT");
+    const fs::path dump = dumpEnv != nullptr ? fs::path(dumpEnv) : fs::path();
+    const fs::path speak = kInstallFolder / "UMV/Wave/speak";
+    // A prompt this game never speaks gives the correlation of chance.
+    const double chance = Separate(heardMix, speak / "score/score1.wav", sampleAt(wallsFrom),
+                                   sampleAt(wallsTo, 1.0), {})
+                              .match.correlation;
+
+    auto report = [](const char* when, const Heard& h) {
+        std::printf("%s %s: %.1f LUFS, the rest %.1f LUFS: %+.1f dB (correlation %.2f)\n", when,
+                    h.name.c_str(), h.soundLufs, h.restLufs, h.soundLufs - h.restLufs,
+                    h.match.correlation);
+    };
+    for (const Asked& a : asked) {
+        Heard best;
+        for (const std::string& prompt : a.prompts) {
+            const Heard h = Separate(heardMix, speak / prompt, sampleAt(a.at, -0.5),
+                                     sampleAt(a.at, 16.0), dump);
+            if (h.match.correlation > best.match.correlation) {
+                best = h;
+            }
+        }
+        report(a.walking ? "walking" : "standing", best);
+        EXPECT_GT(best.match.correlation, 0.5) << best.name;
+        EXPECT_GE(best.soundLufs - best.restLufs, 10.0) << best.name;
+    }
+    // Against the houses: the remarks, and the energy level spoken instead of one.
+    int remarks = 0;
+    for (int n = 1; n <= 10; ++n) {
+        const Heard h = Separate(heardMix, speak / ("wallcoli" + std::to_string(n) + ".wav"),
+                                 sampleAt(wallsFrom), sampleAt(wallsTo, 1.0), dump);
+        // Filtered apart for the two ears, a remark matches its file less well than a prompt.
+        if (h.match.correlation < 0.2 || h.match.correlation < 2.0 * chance) {
+            continue;
+        }
+        ++remarks;
+        report("at the wall", h);
+        EXPECT_GE(h.soundLufs - h.restLufs, 0.0) << h.name;
+    }
+    EXPECT_GE(remarks, 2) << "chance " << chance;
+    const Heard level = Separate(heardMix, speak / "energy01.wav", sampleAt(wallsFrom),
+                                 sampleAt(wallsTo, 1.0), dump);
+    if (level.match.correlation > 0.5) {
+        report("walking", level);
+        EXPECT_GE(level.soundLufs - level.restLufs, 10.0) << level.name;
+    }
+    // Nothing clips from the first question on.
+    std::size_t clipped = 0;
+    double peak = 0.0;
+    for (const std::vector<double>& channel : heardMix.samples) {
+        for (std::size_t i = sampleAt(asked.front().at, -1.0); i < length; ++i) {
+            peak = std::max(peak, std::fabs(channel[i]));
+            clipped += std::fabs(channel[i]) >= 32767.0 / 32768.0 ? 1 : 0;
+        }
+    }
+    std::printf("peak %.1f dBFS, %zu samples at full scale\n", 20.0 * std::log10(peak), clipped);
+    EXPECT_EQ(clipped, 0u);
 }
 
 } // namespace

@@ -201,6 +201,15 @@ int SetSlotVolumeUnchecked(Clump* clump, int slot, float volume) {
     return Volume(clump, slot, volume);
 }
 
+// As the real binding answers it: 1.0 for an empty slot, and for a volume of exactly 2.0.
+float GetSlotVolume(Clump* clump, int slot) {
+    if (Check(clump, slot, true) != kSlotDone) {
+        return 1.0f;
+    }
+    const float volume = Sound.Slot(clump, slot).volume;
+    return volume == 2.0f ? 1.0f : volume;
+}
+
 int SetSlotDistance(Clump* clump, int slot, float minDistance, float maxDistance, float rollOff) {
     Log("SetSlotDistance", clump, slot, minDistance, maxDistance, rollOff);
     return Check(clump, slot, true);

@@ -1,7 +1,7 @@
 #pragma once
-// What a test hears in a recording: a 16-bit PCM WAV file read as mono doubles (the channels
-// averaged, header sizes not trusted past the file's end), and where a known sound lies in it,
-// found by normalised cross-correlation computed with the FFT.
+// What a test hears in a recording: a 16-bit PCM WAV file read as doubles, channel by channel or
+// as mono (the channels averaged; header sizes not trusted past the file's end), and where a
+// known sound lies in it, found by normalised cross-correlation computed with the FFT.
 
 #include "tests/support/Signals.h"
 #include "tests/support/Wav.h"
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,19 +21,59 @@ struct Sound {
     std::vector<double> samples; // mono, -1..1
 };
 
-// The sound of a 16-bit PCM file; no samples when it cannot be read.
-inline Sound ReadWav(const std::string& path) {
+// A 16-bit PCM file channel by channel.
+struct Channels {
+    int rateHz = 0;
+    std::vector<std::vector<double>> samples; // by channel, -1..1
+};
+
+// The channels of a 16-bit PCM file; none when it cannot be read.
+inline Channels ReadChannels(const std::string& path) {
     const testsupport::Wav wav = testsupport::ReadWav(path);
-    Sound sound;
+    Channels sound;
+    if (wav.bitsPerSample != 16 || wav.channels <= 0) {
+        return sound;
+    }
     sound.rateHz = wav.rateHz;
-    const auto channels = static_cast<std::size_t>(std::max(wav.channels, 0));
-    sound.samples.reserve(wav.Frames());
-    for (std::size_t frame = 0; frame < wav.Frames(); ++frame) {
-        double sum = 0.0;
+    const auto channels = static_cast<std::size_t>(wav.channels);
+    sound.samples.resize(channels);
+    for (std::size_t at = 0; at + channels <= wav.samples.size(); at += channels) {
         for (std::size_t c = 0; c < channels; ++c) {
-            sum += wav.samples[frame * channels + c] / 32768.0;
+            sound.samples[c].push_back(wav.samples[at + c] / 32768.0);
         }
-        sound.samples.push_back(sum / static_cast<double>(channels));
+    }
+    return sound;
+}
+
+// Writes the channels (of equal length) as a 16-bit PCM file, clipped to the 16-bit range; false
+// when it cannot be written.
+inline bool WriteChannels(const std::string& path, const Channels& sound) {
+    const std::size_t frames = sound.samples.empty() ? 0 : sound.samples[0].size();
+    std::vector<std::int16_t> samples;
+    samples.reserve(frames * sound.samples.size());
+    for (std::size_t i = 0; i < frames; ++i) {
+        for (const std::vector<double>& channel : sound.samples) {
+            const double v = std::clamp(channel[i] * 32768.0, -32768.0, 32767.0);
+            samples.push_back(static_cast<std::int16_t>(std::lround(v)));
+        }
+    }
+    return testsupport::WriteWav(path, static_cast<int>(sound.samples.size()), samples,
+                                 sound.rateHz);
+}
+
+// The sound of a 16-bit PCM file with its channels averaged; no samples when it cannot be read.
+inline Sound ReadWav(const std::string& path) {
+    const Channels channels = ReadChannels(path);
+    Sound sound;
+    sound.rateHz = channels.rateHz;
+    if (channels.samples.empty()) {
+        return sound;
+    }
+    sound.samples.assign(channels.samples[0].size(), 0.0);
+    for (const std::vector<double>& channel : channels.samples) {
+        for (std::size_t i = 0; i < channel.size(); ++i) {
+            sound.samples[i] += channel[i] / static_cast<double>(channels.samples.size());
+        }
     }
     return sound;
 }

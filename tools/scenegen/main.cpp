@@ -2,12 +2,14 @@
 // builder, the drawn walk world, the collision world (material = floor material), the sector
 // world (material = sector number) and the car spline, each under its game file name in OUTDIR.
 //
-// The ground is one continuous height field: floor heights are given at control points and
-// blended between them. A grid cell is street when a street line reaches it (its material is
-// the nearest line's), or when a fill rectangle or the car loop covers it; every other cell is a
-// building block, walled off from the streets. The sector sheet lies at the player's eye height
-// over the ground, each cell carrying the sector of its nearest seed, so that the game's sector
-// sphere always touches it.
+// A grid cell is street when a street line reaches it (its material is the nearest line's), or
+// when a fill rectangle or the car loop covers it; every other cell is a building block, walled
+// off from the streets. The ground is one continuous height field: floor heights are given at
+// control points, and along the streets each corner of the grid takes the mean of its street
+// neighbours, so that a street climbs evenly from one control height to the next. The sector
+// sheet lies at the player's eye height over the ground, so that the game's sector sphere
+// always touches it; each street cell carries the sector of the seed nearest to it along the
+// streets, so that a sector never reaches through a house into the street behind it.
 //
 // Layout commands (one a line, "#" starts a comment, numbers in the C locale):
 //   area x0 z0 x1 z1 cell        the grid
@@ -15,10 +17,16 @@
 //   reach r                      how far a street line makes street
 //   eye h                        the player's eye over the floor (height of the sector sheet)
 //   walls h                      height of the building walls over the ground
-//   height x z y flat            floor height y, held within flat of (x, z)
+//   height x z y flat            floor height y, held within flat of (x, z) (and at the grid
+//                                corner nearest it)
 //   line M[,M...] x0 z0 x1 z1    a street line
 //   fill M x0 z0 x1 z1           a street rectangle of material M
-//   sector n x z                 a sector seed
+//   ground M x0 z0 x1 z1         open ground of material M over the rectangle where no street
+//                                line, fill or the car loop makes street (a square, a park)
+//   sector n x z                 a sector seed, on a street; a sector may have several
+//   zone n x0 z0 x1 z1 [M]       every street cell in the rectangle (of floor material M only,
+//                                when given) is in sector n, whatever the seeds give (the first
+//                                zone over a cell wins)
 //   road x z                     the next point of the closed car loop (ground level found later)
 //   roadheight y                 the height of the stored car loop above which the cars drop
 //   roadmaterial M reach         street of material M within reach of the cars' path, where no
@@ -35,6 +43,7 @@
 #include <locale>
 #include <map>
 #include <memory>
+#include <queue>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,9 +57,17 @@ struct StreetLine {
     float x0, z0, x1, z1;
 };
 
+struct Rect {
+    float x0, z0, x1, z1;
+    bool Covers(float x, float z) const {
+        return x >= std::min(x0, x1) && x <= std::max(x0, x1) && z >= std::min(z0, z1) &&
+               z <= std::max(z0, z1);
+    }
+};
+
 struct Fill {
     int material;
-    float x0, z0, x1, z1;
+    Rect rect;
 };
 
 struct HeightPoint {
@@ -60,6 +77,12 @@ struct HeightPoint {
 struct Seed {
     int sector;
     float x, z;
+};
+
+struct Zone {
+    int sector;
+    Rect rect;
+    int material = -1; // -1: any
 };
 
 struct Layout {
@@ -75,8 +98,10 @@ struct Layout {
     int roofMaterial = 201;
     std::vector<StreetLine> lines;
     std::vector<Fill> fills;
+    std::vector<Fill> grounds;
     std::vector<HeightPoint> heights;
     std::vector<Seed> seeds;
+    std::vector<Zone> zones;
     std::vector<std::pair<float, float>> road;
     std::map<int, std::string> textures; // material -> "name r g b"
 };
@@ -140,15 +165,26 @@ bool ReadLayout(const std::string& path, Layout* layout) {
             }
             ok = ok && !l.materials.empty();
             layout->lines.push_back(l);
-        } else if (command == "fill") {
+        } else if (command == "fill" || command == "ground") {
             Fill f{};
-            ok = static_cast<bool>(words >> f.material >> f.x0 >> f.z0 >> f.x1 >> f.z1);
-            layout->fills.push_back(f);
+            ok = static_cast<bool>(words >> f.material >> f.rect.x0 >> f.rect.z0 >> f.rect.x1 >>
+                                   f.rect.z1);
+            (command == "fill" ? layout->fills : layout->grounds).push_back(f);
         } else if (command == "sector") {
             Seed s{};
             ok = static_cast<bool>(words >> s.sector >> s.x >> s.z) && s.sector >= 1 &&
                  s.sector <= 50;
             layout->seeds.push_back(s);
+        } else if (command == "zone") {
+            Zone z{};
+            ok = static_cast<bool>(words >> z.sector >> z.rect.x0 >> z.rect.z0 >> z.rect.x1 >>
+                                   z.rect.z1) &&
+                 z.sector >= 1 && z.sector <= 50;
+            if (ok && !(words >> z.material)) {
+                z.material = -1;
+                words.clear();
+            }
+            layout->zones.push_back(z);
         } else if (command == "road") {
             float x = 0, z = 0;
             ok = static_cast<bool>(words >> x >> z);
@@ -182,6 +218,12 @@ float SegmentDistance(float x, float z, float x0, float z0, float x1, float z1, 
     return std::sqrt(px * px + pz * pz);
 }
 
+std::string Num(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(v));
+    return text;
+}
+
 class Town {
 public:
     explicit Town(const Layout& layout) : l_(layout) {
@@ -194,12 +236,12 @@ public:
             }
         }
         LayRoad();
-        for (int i = 0; i <= nx_; ++i) {
-            for (int j = 0; j <= nz_; ++j) {
-                cornerHeight_.push_back(Height(l_.x0 + i * l_.cell, l_.z0 + j * l_.cell));
-            }
-        }
+        LayGrounds();
+        BlendHeights();
     }
+    // Gives every street cell the sector of its seed; false (with the reason) when a seed
+    // stands in a house or outside the grid.
+    bool LaySectors(std::string* error);
 
     int Nx() const { return nx_; }
     int Nz() const { return nz_; }
@@ -217,18 +259,8 @@ public:
                 cornerHeight_[static_cast<std::size_t>(i * (nz_ + 1) + j)],
                 l_.z0 + static_cast<float>(j) * l_.cell};
     }
-    int SectorAt(float x, float z) const {
-        int best = 1;
-        float bestD = 1e30f;
-        for (const Seed& s : l_.seeds) {
-            float d = (s.x - x) * (s.x - x) + (s.z - z) * (s.z - z);
-            if (d < bestD) {
-                bestD = d;
-                best = s.sector;
-            }
-        }
-        return best;
-    }
+    // The sector of a street cell (after LaySectors), -1 for a building block.
+    int Sector(int i, int j) const { return sector_[Index(i, j)]; }
 
 private:
     std::size_t Index(int i, int j) const { return static_cast<std::size_t>(j * nx_ + i); }
@@ -267,10 +299,21 @@ private:
         }
     }
 
+    void LayGrounds() {
+        for (int j = 0; j < nz_; ++j) {
+            for (int i = 0; i < nx_; ++i) {
+                for (const Fill& g : l_.grounds) {
+                    if (material_[Index(i, j)] < 0 && g.rect.Covers(CellX(i), CellZ(j))) {
+                        material_[Index(i, j)] = g.material;
+                    }
+                }
+            }
+        }
+    }
+
     int StreetMaterial(float x, float z) const {
         for (const Fill& f : l_.fills) {
-            if (x >= std::min(f.x0, f.x1) && x <= std::max(f.x0, f.x1) &&
-                z >= std::min(f.z0, f.z1) && z <= std::max(f.z0, f.z1)) {
+            if (f.rect.Covers(x, z)) {
                 return f.material;
             }
         }
@@ -287,6 +330,75 @@ private:
             }
         }
         return best;
+    }
+
+    std::size_t CornerIndex(int i, int j) const {
+        return static_cast<std::size_t>(i * (nz_ + 1) + j);
+    }
+    bool StreetCorner(int i, int j) const {
+        return Material(i - 1, j - 1) >= 0 || Material(i, j - 1) >= 0 || Material(i - 1, j) >= 0 ||
+               Material(i, j) >= 0;
+    }
+
+    // Corner heights: the control heights held where they are given; the other street corners
+    // relaxed (over-relaxed Gauss-Seidel, a fixed number of passes in a fixed order, so the
+    // result is the same in every run) towards the mean of their street neighbours, from the
+    // inverse-distance blend, which the corners inside the houses keep.
+    void BlendHeights() {
+        constexpr int kPasses = 4000;
+        constexpr double kOverRelaxation = 1.9;
+        const std::size_t count = static_cast<std::size_t>((nx_ + 1) * (nz_ + 1));
+        std::vector<double> height(count);
+        std::vector<char> fixed(count, 0);
+        std::vector<char> street(count, 0);
+        for (int i = 0; i <= nx_; ++i) {
+            for (int j = 0; j <= nz_; ++j) {
+                const float x = l_.x0 + static_cast<float>(i) * l_.cell;
+                const float z = l_.z0 + static_cast<float>(j) * l_.cell;
+                height[CornerIndex(i, j)] = Height(x, z);
+                street[CornerIndex(i, j)] = StreetCorner(i, j) ? 1 : 0;
+                for (const HeightPoint& h : l_.heights) {
+                    if (std::hypot(h.x - x, h.z - z) <= h.flat) {
+                        fixed[CornerIndex(i, j)] = 1;
+                    }
+                }
+            }
+        }
+        for (const HeightPoint& h : l_.heights) {
+            const int i = static_cast<int>(std::lround((h.x - l_.x0) / l_.cell));
+            const int j = static_cast<int>(std::lround((h.z - l_.z0) / l_.cell));
+            if (i >= 0 && j >= 0 && i <= nx_ && j <= nz_) {
+                fixed[CornerIndex(i, j)] = 1;
+                height[CornerIndex(i, j)] = h.y;
+            }
+        }
+        const int around[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (int pass = 0; pass < kPasses; ++pass) {
+            for (int i = 0; i <= nx_; ++i) {
+                for (int j = 0; j <= nz_; ++j) {
+                    const std::size_t c = CornerIndex(i, j);
+                    if (street[c] == 0 || fixed[c] != 0) {
+                        continue;
+                    }
+                    double sum = 0;
+                    int neighbours = 0;
+                    for (const auto& d : around) {
+                        const int ni = i + d[0];
+                        const int nj = j + d[1];
+                        if (ni < 0 || nj < 0 || ni > nx_ || nj > nz_ ||
+                            street[CornerIndex(ni, nj)] == 0) {
+                            continue;
+                        }
+                        sum += height[CornerIndex(ni, nj)];
+                        ++neighbours;
+                    }
+                    if (neighbours > 0) {
+                        height[c] += kOverRelaxation * (sum / neighbours - height[c]);
+                    }
+                }
+            }
+        }
+        cornerHeight_.assign(height.begin(), height.end());
     }
 
     // Inverse-distance blend of the control heights, held flat near each control point.
@@ -309,13 +421,79 @@ private:
     int nx_ = 0;
     int nz_ = 0;
     std::vector<int> material_;
+    std::vector<int> sector_;
     std::vector<float> cornerHeight_;
 };
 
-std::string Num(float v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(v));
-    return text;
+bool Town::LaySectors(std::string* error) {
+    // Dijkstra from every seed at once over the street cells; diagonal steps only where both
+    // cells beside them are street too, so that no step cuts a house's corner. Ties go to the
+    // seed given first.
+    struct Reach {
+        double distance;
+        std::size_t seed;
+        int cell;
+        bool operator>(const Reach& other) const {
+            return distance != other.distance ? distance > other.distance : seed > other.seed;
+        }
+    };
+    const std::size_t cells = static_cast<std::size_t>(nx_ * nz_);
+    sector_.assign(cells, -1);
+    std::vector<double> best(cells, 1e30);
+    std::vector<std::size_t> bestSeed(cells, 0);
+    std::priority_queue<Reach, std::vector<Reach>, std::greater<Reach>> queue;
+    for (std::size_t k = 0; k < l_.seeds.size(); ++k) {
+        const Seed& s = l_.seeds[k];
+        const int i = static_cast<int>(std::floor((s.x - l_.x0) / l_.cell));
+        const int j = static_cast<int>(std::floor((s.z - l_.z0) / l_.cell));
+        if (Material(i, j) < 0) {
+            *error = "the seed of sector " + std::to_string(s.sector) + " at " + Num(s.x) + " " +
+                     Num(s.z) + " is not on a street";
+            return false;
+        }
+        queue.push({0.0, k, static_cast<int>(Index(i, j))});
+    }
+    while (!queue.empty()) {
+        const Reach r = queue.top();
+        queue.pop();
+        const auto cell = static_cast<std::size_t>(r.cell);
+        if (sector_[cell] >= 0) {
+            continue;
+        }
+        sector_[cell] = l_.seeds[r.seed].sector;
+        const int i = r.cell % nx_;
+        const int j = r.cell / nx_;
+        for (int dj = -1; dj <= 1; ++dj) {
+            for (int di = -1; di <= 1; ++di) {
+                const bool diagonal = di != 0 && dj != 0;
+                if ((di == 0 && dj == 0) || Material(i + di, j + dj) < 0 ||
+                    (diagonal && (Material(i + di, j) < 0 || Material(i, j + dj) < 0))) {
+                    continue;
+                }
+                const auto next = Index(i + di, j + dj);
+                const double d = r.distance + (diagonal ? 1.4142135623730951 : 1.0);
+                if (sector_[next] < 0 &&
+                    (d < best[next] || (d == best[next] && r.seed < bestSeed[next]))) {
+                    best[next] = d;
+                    bestSeed[next] = r.seed;
+                    queue.push({d, r.seed, static_cast<int>(next)});
+                }
+            }
+        }
+    }
+    for (int j = 0; j < nz_; ++j) {
+        for (int i = 0; i < nx_; ++i) {
+            for (const Zone& zone : l_.zones) {
+                const int material = Material(i, j);
+                if (material >= 0 && (zone.material < 0 || zone.material == material) &&
+                    zone.rect.Covers(CellX(i), CellZ(j))) {
+                    sector_[Index(i, j)] = zone.sector;
+                    break;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 void Triangle(std::ostringstream& out, ps::Vector3 a, ps::Vector3 b, ps::Vector3 c, int material) {
@@ -435,9 +613,7 @@ std::string CollisionWorld(const Layout& l, const Town& town) {
 std::string SectorWorld(const Layout& l, const Town& town) {
     std::ostringstream out;
     out << Header(l);
-    Ground(out, town, l.eye, [&](int i, int j) {
-        return town.Material(i, j) < 0 ? -1 : town.SectorAt(town.CellX(i), town.CellZ(j));
-    });
+    Ground(out, town, l.eye, [&](int i, int j) { return town.Sector(i, j); });
     return out.str();
 }
 
@@ -476,6 +652,11 @@ int main(int argc, char** argv) {
     }
     std::string dir = argv[argc - 1];
     Town town(layout);
+    std::string error;
+    if (!town.LaySectors(&error)) {
+        Fail(argv[1], error);
+        return 1;
+    }
     bool ok = Build(WalkWorld(layout, town), dir + "/scenes/ancient113.BSP") &&
               Build(CollisionWorld(layout, town), dir + "/scenes/zoner14.BSP") &&
               Build(SectorWorld(layout, town), dir + "/scenes/sektorer13.BSP") &&

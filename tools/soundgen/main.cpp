@@ -7,6 +7,8 @@
 // places the mono half in 3D at the street's speakers). Trin1 is the left foot, Trin2 the right.
 // Loops (cars, ambience, sources) end where they begin, so that they repeat without a click.
 
+#include "tools/soundgen/Loudness.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -160,6 +162,26 @@ Samples Reverberated(const Samples& in, double roomScale, double decay) {
     return wet;
 }
 
+// Scales the channels together so that their loudness (BS.1770, in LUFS) is the target, or
+// less where that would bring a sample over the peak.
+void NormaliseLoudness(std::vector<Samples*> channels, double targetLufs, double peak) {
+    std::vector<Samples> copies;
+    double top = 1e-9;
+    for (const Samples* c : channels) {
+        copies.push_back(*c);
+        for (double s : *c) {
+            top = std::max(top, std::fabs(s));
+        }
+    }
+    const double now = loudness::IntegratedLoudness(copies, kRate);
+    const double gain = std::min(std::pow(10.0, (targetLufs - now) / 20.0), peak / top);
+    for (Samples* c : channels) {
+        for (double& s : *c) {
+            s *= gain;
+        }
+    }
+}
+
 // Scales the channels together so that the loudest sample reaches peak.
 void Normalise(std::vector<Samples*> channels, double peak) {
     double top = 1e-9;
@@ -239,7 +261,11 @@ bool WriteWav(const std::string& path, const std::vector<const Samples*>& channe
 // ---- Footsteps
 
 constexpr double kStepSeconds = 0.6;
-// Steps are short clicks that the game plays quietly: they go as loud as they can.
+// Each half of a step has this loudness, whatever the floor: the game plays the steps at the
+// listener's ears (the stereo half and the mono half's speaker on the street beside them), so
+// that a step comes out about as loud as its files; at this level the spoken prompts stand
+// more than 10 dB over the steps, and the steps still over the ambience.
+constexpr double kStepLufs = -40.0;
 constexpr double kStepPeak = 0.9;
 
 // One footfall on a floor; foot 1 is the left, 2 the right (a slightly different shoe).
@@ -316,8 +342,8 @@ bool WriteSteps(const std::string& dir) {
             for (std::size_t i = 0; i < left.size(); ++i) {
                 wet[i] = 0.55 * left[i] + 0.9 * room[i];
             }
-            Normalise({&left, &right}, kStepPeak);
-            Normalise({&wet}, kStepPeak);
+            NormaliseLoudness({&left, &right}, kStepLufs, kStepPeak);
+            NormaliseLoudness({&wet}, kStepLufs, kStepPeak);
             FadeTail(left, 0.05);
             FadeTail(right, 0.05);
             FadeTail(wet, 0.1);
@@ -339,6 +365,13 @@ bool WriteSteps(const std::string& dir) {
 
 // ---- Loops: cars, ambience, sources
 
+// The ambience of every kind of place has one loudness, and so have the placed sources: the
+// design's volumes then set them against each other, and the placed sources (which come out
+// far quieter than the plain ambience) stay well under the spoken prompts even close by.
+constexpr double kAmbienceLufs = -20.0;
+constexpr double kSourceLufs = -20.0;
+constexpr double kLoopPeak = 0.9;
+
 // Renders a loop of seconds with the generator, cross-fades it round and brings it to peak.
 Samples Loop(double seconds, const std::function<void(Samples&)>& generate, double peak = 0.6) {
     Samples take(static_cast<std::size_t>(Frames(seconds + 0.5)), 0.0);
@@ -348,13 +381,15 @@ Samples Loop(double seconds, const std::function<void(Samples&)>& generate, doub
     return out;
 }
 
-// The cars warn of a hit; their engines go near full scale, as the placed sounds come out far
-// quieter than the plain ones.
+// The cars warn of a hit. Placed sounds come out far quieter than the plain ones, but a car
+// passing within its full-volume distance still stands well over the ambience at this level,
+// and the spoken prompts and the car's own remark stand over it.
+constexpr double kCarLufs = -26.0;
 constexpr double kCarPeak = 0.85;
 
 // An engine: a harmonic buzz at the firing rate with a slow wobble, plus tyre noise.
 Samples Car(double firingHz, std::uint64_t seed) {
-    return Loop(
+    Samples car = Loop(
         4.0,
         [&](Samples& s) {
             Noise n(seed);
@@ -373,6 +408,8 @@ Samples Car(double firingHz, std::uint64_t seed) {
             }
         },
         kCarPeak);
+    NormaliseLoudness({&car}, kCarLufs, kCarPeak);
+    return car;
 }
 
 Samples Ambience(const std::string& kind, std::uint64_t seed) {
@@ -498,6 +535,141 @@ Samples Source(const std::string& kind, std::uint64_t seed) {
             }
         });
     }
+    if (kind == "beeper") {
+        // The signal of a pedestrian crossing: a short high beep four times a second.
+        Samples s(static_cast<std::size_t>(Frames(2.0)), 0.0);
+        for (int beep = 0; beep < 8; ++beep) {
+            const int start = Frames(beep * 0.25);
+            const int length = Frames(0.035);
+            for (int i = 0; i < length; ++i) {
+                const double t = static_cast<double>(i) / kRate;
+                const double env = std::sin(kPi * i / length);
+                s[static_cast<std::size_t>(start + i)] +=
+                    env * (std::sin(2 * kPi * 2200 * t) + 0.3 * std::sin(2 * kPi * 4400 * t));
+            }
+        }
+        Normalise({&s}, 0.6);
+        return s;
+    }
+    if (kind == "hammer") {
+        // A smith at the anvil: a heavy blow and two light taps, the iron ringing.
+        Samples s(static_cast<std::size_t>(Frames(2.4)), 0.0);
+        Noise n(seed);
+        const double blows[][2] = {{0.05, 1.0}, {0.65, 0.45}, {0.95, 0.4}, {1.45, 1.0}};
+        for (const auto& b : blows) {
+            AddBurst(s, n, b[0], 0.002, b[1], 3000, 1.0, 0.0003);
+            AddRing(s, b[0], 1250, 0.25, 0.5 * b[1]);
+            AddRing(s, b[0], 2890, 0.15, 0.3 * b[1]);
+            AddRing(s, b[0], 4870, 0.08, 0.2 * b[1]);
+        }
+        Normalise({&s}, 0.6);
+        FadeTail(s, 0.1);
+        return s;
+    }
+    if (kind == "drip") {
+        // A gutter dripping into a water butt: plops rising in pitch, at uneven intervals.
+        return Loop(5.0, [&](Samples& s) {
+            Noise n(seed);
+            for (double t0 = 0.2; t0 < 5.2; t0 += 0.35 + 0.5 * n.Uniform01()) {
+                const int start = Frames(t0);
+                const double f0 = 500 + 300 * n.Uniform01();
+                double phase = 0;
+                for (int i = 0; i < Frames(0.06) && start + i < static_cast<int>(s.size()); ++i) {
+                    const double t = static_cast<double>(i) / kRate;
+                    phase += f0 * (1 + 8 * t) / kRate;
+                    s[static_cast<std::size_t>(start + i)] +=
+                        0.5 * std::exp(-t / 0.015) * std::sin(2 * kPi * phase);
+                }
+                AddRing(s, t0 + 0.01, 180 + 40 * n.Uniform01(), 0.08, 0.15);
+            }
+        });
+    }
+    if (kind == "pigeons") {
+        // Pigeons on a ledge: low coos, each a tone that swells and bends.
+        return Loop(6.0, [&](Samples& s) {
+            Noise n(seed);
+            for (double t0 = 0.1; t0 < 6.2; t0 += 0.7 + 0.6 * n.Uniform01()) {
+                const int start = Frames(t0);
+                const int length = Frames(0.35 + 0.25 * n.Uniform01());
+                const double f0 = 380 + 80 * n.Uniform01();
+                double phase = 0;
+                for (int i = 0; i < length && start + i < static_cast<int>(s.size()); ++i) {
+                    const double u = static_cast<double>(i) / length;
+                    const double f = f0 * (1 + 0.15 * std::sin(kPi * u)) *
+                                     (1 + 0.02 * std::sin(2 * kPi * 28 * i / kRate));
+                    phase += f / kRate;
+                    const double env = std::sin(kPi * u) * (0.6 + 0.4 * std::sin(3 * kPi * u));
+                    s[static_cast<std::size_t>(start + i)] +=
+                        0.4 * env * (std::sin(2 * kPi * phase) + 0.3 * std::sin(4 * kPi * phase));
+                }
+            }
+        });
+    }
+    if (kind == "cafe") {
+        // A cafe's tables: cups and spoons clinking over a murmur of voices.
+        return Loop(6.0, [&](Samples& s) {
+            Noise n(seed);
+            Biquad voice(Biquad::Kind::Bandpass, 500, 0.7);
+            double puff = 0;
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                if (i % 2400 == 0) {
+                    puff = 0.1 + 0.25 * n.Uniform01();
+                }
+                s[i] = puff * voice.Step(n.Next());
+            }
+            for (int k = 0; k < 16; ++k) {
+                const double t = 6.3 * n.Uniform01();
+                const double f = 2800 + 2500 * n.Uniform01();
+                AddRing(s, t, f, 0.04, 0.25);
+                AddRing(s, t, f * 1.51, 0.03, 0.12);
+            }
+        });
+    }
+    if (kind == "frogs") {
+        // Frogs in a pond: croaks, each a buzz of rapid pulses.
+        return Loop(5.0, [&](Samples& s) {
+            Noise n(seed);
+            for (double t0 = 0.1; t0 < 5.3; t0 += 0.4 + 0.7 * n.Uniform01()) {
+                const double rate = 22 + 12 * n.Uniform01();
+                const int pulses = 5 + static_cast<int>(6 * n.Uniform01());
+                const double f = 600 + 500 * n.Uniform01();
+                for (int p = 0; p < pulses; ++p) {
+                    AddBurst(s, n, t0 + p / rate, 0.008, 0.5, f, 2.5, 0.002);
+                }
+            }
+        });
+    }
+    if (kind == "flag") {
+        // A flag on a pole in the wind: cloth flapping in gusts.
+        return Loop(6.0, [&](Samples& s) {
+            Noise n(seed);
+            Biquad cloth(Biquad::Kind::Bandpass, 700, 0.8);
+            double flutter = 0;
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                const double t = static_cast<double>(i) / kRate;
+                const double gust = 0.5 + 0.5 * std::sin(2 * kPi * t / 3.1);
+                flutter += (13 + 6 * gust) / kRate;
+                const double flap = std::pow(std::fabs(std::sin(kPi * flutter)), 6.0);
+                s[i] = cloth.Step(n.Next()) * gust * (0.15 + flap);
+            }
+        });
+    }
+    if (kind == "saw") {
+        // A carpenter sawing: strokes to and fro, the blade's rasp rising on the push.
+        return Loop(5.0, [&](Samples& s) {
+            Noise n(seed);
+            Biquad rasp(Biquad::Kind::Bandpass, 3000, 1.5);
+            Biquad body(Biquad::Kind::Bandpass, 900, 1.0);
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                const double t = static_cast<double>(i) / kRate;
+                const double stroke = std::fmod(t * 1.6, 1.0);
+                const double env = std::pow(std::sin(kPi * stroke), 2.0) *
+                                   (std::fmod(t * 0.8, 1.0) < 0.5 ? 1.0 : 0.6);
+                const double x = n.Next();
+                s[i] = env * (rasp.Step(x) + 0.5 * body.Step(x));
+            }
+        });
+    }
     // A ventilation fan: hum and hiss.
     return Loop(4.0, [&](Samples& s) {
         Noise n(seed);
@@ -552,12 +724,15 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 200;
     for (const char* kind : {"street", "square", "park", "lane"}) {
         Samples s = Ambience(kind, seed++);
+        NormaliseLoudness({&s}, kAmbienceLufs, kLoopPeak);
         if (!WriteWav(dir + "/sector/" + kind + ".wav", {&s})) {
             return 1;
         }
     }
-    for (const char* kind : {"fountain", "clock", "bell", "chimes", "birds", "fan"}) {
+    for (const char* kind : {"fountain", "clock", "bell", "chimes", "birds", "fan", "beeper",
+                             "hammer", "drip", "pigeons", "cafe", "frogs", "flag", "saw"}) {
         Samples s = Source(kind, seed++);
+        NormaliseLoudness({&s}, kSourceLufs, kLoopPeak);
         if (!WriteWav(dir + "/EA/" + kind + ".wav", {&s})) {
             return 1;
         }

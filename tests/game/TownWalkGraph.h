@@ -1,0 +1,65 @@
+#pragma once
+// The walkable floor of the loaded scene as the motion rules see it: a grid of points where the
+// player can stand (MovePlayer lets it settle there on a floor of CollisionWorld), each with the
+// sector and floor material the rules note there, joined by the walks between neighbouring
+// points that MovePlayer carries out with the walk key alone, no jump. The walks are one-way:
+// a drop the player walks off need not be one it can climb.
+//
+// Building the graph moves the one Player with the rules' globals (velocity, requests, gravity,
+// floor material, sector): it needs CollisionWorld, SectorWorld and CollisionClump loaded and a
+// Player made, and leaves those globals as the last walk left them.
+//
+// Thread safety: the game core's thread only, like the rules it runs.
+
+#include "platform/scene/Math.h"
+
+#include <vector>
+
+namespace towntest {
+
+struct WalkNode {
+    platform::scene::Vector3 eye; // where the player's frame settles, standing
+    float x = 0.0f;               // the grid point in the ground plane
+    float z = 0.0f;
+    int sector = 0;   // CurrentSector there
+    int material = 0; // FloorMaterial there
+    int column = 0;   // grid indexes
+    int row = 0;
+};
+
+class WalkGraph {
+public:
+    // Samples CollisionWorld's box on a grid of stepUnits and walks every neighbour pair.
+    static WalkGraph Build(float stepUnits);
+
+    const std::vector<WalkNode>& Nodes() const { return nodes_; }
+    // The node of the grid point nearest (x, z), or -1 where the player cannot stand.
+    int NodeAt(float x, float z) const;
+    // The neighbours the player walks to from the node.
+    const std::vector<int>& WalksFrom(int node) const {
+        return out_[static_cast<std::size_t>(node)];
+    }
+    // Nodes the player walks to from the node (the node included), as flags by node.
+    std::vector<char> ReachableFrom(int node) const;
+    // Nodes from which the player walks to one of the targets, as flags by node.
+    std::vector<char> Reaching(const std::vector<int>& targets) const;
+    // The nodes with a walk into them from a node of another sector.
+    std::vector<int> SectorEntrances() const;
+    // The length of the straight line from a to b (in the ground plane) over which no node
+    // stands: walls, houses and slopes too steep to stand on.
+    float BlockedLength(platform::scene::Vector3 a, platform::scene::Vector3 b) const;
+    float StepUnits() const { return step_; }
+
+private:
+    float x0_ = 0.0f;
+    float z0_ = 0.0f;
+    float step_ = 1.0f;
+    int columns_ = 0;
+    int rows_ = 0;
+    std::vector<int> grid_; // node by row * columns_ + column, -1 for none
+    std::vector<WalkNode> nodes_;
+    std::vector<std::vector<int>> out_; // walks from each node
+    std::vector<std::vector<int>> in_;  // walks into each node
+};
+
+} // namespace towntest
