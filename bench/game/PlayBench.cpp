@@ -45,7 +45,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -94,8 +93,7 @@ struct CpuTimes {
 
 // The name and the user plus system CPU seconds of a /proc stat file; false when unreadable.
 bool ReadStat(const fs::path& path, std::string* name, double* seconds) {
-    std::ifstream file(path);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text = testsupport::ReadFile(path);
     const std::size_t open = text.find('(');
     const std::size_t close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open) {

@@ -53,8 +53,7 @@ protected:
         }
         const int status = testsupport::WaitOrKill(
             game, std::chrono::duration_cast<std::chrono::milliseconds>(kStartLimit));
-        std::ifstream in(root / "said.txt");
-        said->assign(std::istreambuf_iterator<char>(in), {});
+        *said = testsupport::ReadFile(root / "said.txt");
         return status;
     }
 

@@ -116,10 +116,7 @@ protected:
         unsetenv("LSAN_OPTIONS");
     }
 
-    std::string Record() const {
-        std::ifstream in(install / "umvcore.record");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Record() const { return testsupport::ReadFile(install / "umvcore.record"); }
     std::optional<pid_t> CorePid() const {
         const std::string record = Record();
         if (record.rfind("pid=", 0) != 0) {
@@ -258,8 +255,7 @@ TEST_F(LauncherDisplayTest, AStartThatCannotBeSeenOrPlayedFailsAtOnce) {
             launcher, std::chrono::duration_cast<std::chrono::milliseconds>(hostile::kHangLimit));
         launcher = -1;
         EXPECT_EQ(status, 1) << "-1: still running at the limit, 0: ended as if it had run";
-        std::ifstream said(root / "said.txt");
-        const std::string text(std::istreambuf_iterator<char>(said), {});
+        const std::string text = testsupport::ReadFile(root / "said.txt");
         EXPECT_NE(text.find(c.said), std::string::npos) << text;
         EXPECT_FALSE(CorePid()) << "a game core was started";
     }

@@ -166,11 +166,7 @@ TEST_F(LauncherTest, LabelThenVideoThenTheGameCoreAtTwelveSeconds) {
 }
 
 TEST_F(LauncherTest, AVideoThatCannotPlayIsAnApplicationErrorAndNothingStarts) {
-    std::string video;
-    {
-        std::ifstream in(VideoFolder() / "long.mpg", std::ios::binary);
-        video.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string video = testsupport::ReadFile(VideoFolder() / "long.mpg");
     std::mt19937 random(16);
     std::string noise(16384, '\0');
     for (char& c : noise) {

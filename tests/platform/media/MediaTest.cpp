@@ -128,11 +128,7 @@ TEST_F(MediaTest, DecoderGivesEveryPictureInOrderAndTheSound) {
 }
 
 TEST_F(MediaTest, FilesThatCannotPlayFailToOpenWithTheirName) {
-    std::string moving;
-    {
-        std::ifstream in(PathOf("moving.mpg"), std::ios::binary);
-        moving.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string moving = testsupport::ReadFile(PathOf("moving.mpg"));
     std::mt19937 random(7);
     std::string noise(8192, '\0');
     for (char& c : noise) {
