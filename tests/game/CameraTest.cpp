@@ -4,6 +4,7 @@
 #include "game/records.h"
 #include "platform/window/ScriptedBackend.h"
 #include "tests/game/RulesFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 namespace ps = platform::scene;
@@ -147,20 +148,17 @@ class PresetViewTest : public CameraTest {
 protected:
     void SetUp() override {
         CameraTest::SetUp();
-        previous = fs::current_path();
-        root = fs::temp_directory_path() / ("views-test-" + std::to_string(getpid()));
-        fs::create_directories(root);
-        fs::current_path(root);
+        inRoot.emplace(root);
     }
     void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(root);
+        inRoot.reset();
         CameraTest::TearDown();
     }
     void WriteViews(const std::string& text) { std::ofstream("views.txt") << text; }
 
-    fs::path previous;
-    fs::path root;
+    testsupport::TempFolder temp{"views-test"};
+    const fs::path root = temp.Path();
+    std::optional<testsupport::WorkingFolder> inRoot;
 };
 
 TEST_F(PresetViewTest, LinesAreParsedSkippedOrNamed) {

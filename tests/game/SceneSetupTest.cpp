@@ -24,6 +24,7 @@
 #include "platform/system/Shell.h"
 #include "tests/game/SceneFixture.h"
 #include "tests/platform/system/ScopedEnvironment.h"
+#include "tests/support/Files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -368,7 +369,7 @@ TEST_F(SceneSetupTest, WithoutItsDataFolderOrASoundDeviceTheGameDoesNotStart) {
     } cases[] = {
         {"missing", [](const fs::path&) {}},
         {"empty", [](const fs::path& at) { fs::create_directory(at); }},
-        {"a plain file", [](const fs::path& at) { soundtest::WriteText(at, "UMV"); }},
+        {"a plain file", [](const fs::path& at) { testsupport::WriteFile(at, "UMV"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 // unheard, and none shows a box for every file of a data folder that is not there.
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -33,14 +33,11 @@ std::size_t Count(const std::string& text, const std::string& part) {
 class StartFailureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("start-failure-" + std::to_string(getpid()));
-        fs::remove_all(root);
         fs::create_directories(root / "config");
         // A copy of the program beside its library: the game runs in its own folder.
         fs::copy_file(UMV_GAME_PROGRAM, root / "umvcore");
         fs::copy_file(UMV_ENGINE_LIBRARY, root / fs::path(UMV_ENGINE_LIBRARY).filename());
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // Runs the game without a display; its exit status (-1: still running at the limit, then
     // killed) and what it wrote in *said.
@@ -56,12 +53,12 @@ protected:
         }
         const int status = testsupport::WaitOrKill(
             game, std::chrono::duration_cast<std::chrono::milliseconds>(kStartLimit));
-        std::ifstream in(root / "said.txt");
-        said->assign(std::istreambuf_iterator<char>(in), {});
+        *said = testsupport::ReadFile(root / "said.txt");
         return status;
     }
 
-    fs::path root;
+    testsupport::TempFolder temp{"start-failure"};
+    const fs::path root = temp.Path();
 };
 
 TEST_F(StartFailureTest, WithoutADisplayOrASoundDeviceTheGameEndsAtOnce) {

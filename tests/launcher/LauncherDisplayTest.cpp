@@ -26,6 +26,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/Files.h"
 #include "tests/support/VanishedWindows.h"
 
 // The leak checker's list of the desktop libraries' own caches (LeakSuppressions.cpp), which the
@@ -83,7 +84,6 @@ protected:
         // The stand-in game core is the launcher's child; once the launcher has gone it becomes
         // this test's, so that the test can see it and end it.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        root = fs::temp_directory_path() / ("launcher-display-" + std::to_string(getpid()));
         install = root / "install";
         here = root / "here";
         fs::create_directories(install);
@@ -114,13 +114,9 @@ protected:
         }
         prctl(PR_SET_CHILD_SUBREAPER, 0);
         unsetenv("LSAN_OPTIONS");
-        fs::remove_all(root);
     }
 
-    std::string Record() const {
-        std::ifstream in(install / "umvcore.record");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Record() const { return testsupport::ReadFile(install / "umvcore.record"); }
     std::optional<pid_t> CorePid() const {
         const std::string record = Record();
         if (record.rfind("pid=", 0) != 0) {
@@ -173,7 +169,8 @@ protected:
 
     testsupport::XvfbDisplay& display = testsupport::XvfbDisplay::Shared();
     Display* x = nullptr;
-    fs::path root;
+    testsupport::TempFolder temp{"launcher-display"};
+    const fs::path root = temp.Path();
     fs::path install;
     fs::path here;
     pid_t launcher = -1;
@@ -258,8 +255,7 @@ TEST_F(LauncherDisplayTest, AStartThatCannotBeSeenOrPlayedFailsAtOnce) {
             launcher, std::chrono::duration_cast<std::chrono::milliseconds>(hostile::kHangLimit));
         launcher = -1;
         EXPECT_EQ(status, 1) << "-1: still running at the limit, 0: ended as if it had run";
-        std::ifstream said(root / "said.txt");
-        const std::string text(std::istreambuf_iterator<char>(said), {});
+        const std::string text = testsupport::ReadFile(root / "said.txt");
         EXPECT_NE(text.find(c.said), std::string::npos) << text;
         EXPECT_FALSE(CorePid()) << "a game core was started";
     }

@@ -2,6 +2,8 @@
 // edge that the map of the folders in README.md allows, and the map itself points down (a folder
 // uses only folders above it), so that no include can reach up unnoticed.
 
+#include "tests/support/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,13 +185,6 @@ std::vector<std::string> EdgesOutsideTheMap(const FolderMap& map,
     return found;
 }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Every C and C++ source and header under the root, but in hidden folders and build trees.
 std::vector<SourceFile> ReadSourceTree(const fs::path& root) {
     static const std::string_view kExtensions[] = {".cpp", ".h", ".cc", ".hpp", ".c"};
@@ -204,8 +199,8 @@ std::vector<SourceFile> ReadSourceTree(const fs::path& root) {
         const std::string extension = entry->path().extension().string();
         if (entry->is_regular_file() && std::find(std::begin(kExtensions), std::end(kExtensions),
                                                   extension) != std::end(kExtensions)) {
-            files.push_back(
-                {fs::relative(entry->path(), root).generic_string(), ReadFile(entry->path())});
+            files.push_back({fs::relative(entry->path(), root).generic_string(),
+                             testsupport::ReadFile(entry->path())});
         }
     }
     std::sort(files.begin(), files.end(),
@@ -224,7 +219,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 const fs::path kRoot = UMV_SOURCE_DIR;
 
 TEST(IncludeEdgesTest, TheReadmesMapPointsDownAndNamesFoldersThatExist) {
-    const FolderMap map = ReadFolderMap(ReadFile(kRoot / "README.md"));
+    const FolderMap map = ReadFolderMap(testsupport::ReadFile(kRoot / "README.md"));
     ASSERT_FALSE(map.empty()) << "README.md holds no table under \"" << kMapHeading << "\"";
     EXPECT_EQ(Lines(MapProblems(map)), "");
     for (const MapRow& row : map) {
@@ -238,7 +233,7 @@ TEST(IncludeEdgesTest, TheReadmesMapPointsDownAndNamesFoldersThatExist) {
 }
 
 TEST(IncludeEdgesTest, EveryIncludeBetweenFoldersOfTheTreeIsInTheMap) {
-    const FolderMap map = ReadFolderMap(ReadFile(kRoot / "README.md"));
+    const FolderMap map = ReadFolderMap(testsupport::ReadFile(kRoot / "README.md"));
     ASSERT_FALSE(map.empty());
     const std::vector<SourceFile> files = ReadSourceTree(kRoot);
     ASSERT_GT(files.size(), 100u) << "the tree's sources were not found under " << kRoot;

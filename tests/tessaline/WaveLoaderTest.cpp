@@ -1,7 +1,8 @@
 #include "tessaline/TLWaveLoader.h"
 
+#include "tests/support/Files.h"
 #include "tests/support/HostileFiles.h"
-#include "tests/tessaline/WaveImage.h"
+#include "tests/support/WaveImage.h"
 
 #include <gtest/gtest.h>
 
@@ -193,8 +194,7 @@ TEST(WaveLoaderFileTest, AMissingOrUnnamedFileDoesNotOpen) {
 // would hold the game at its loading for good, a device be read without end, and a huge (even a
 // sparse) file be taken into memory whole.
 TEST(WaveLoaderFileTest, OnlyARegularFileOfAWaveFilesSizeOpens) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("wave-hostile-" + std::to_string(getpid()));
+    const testsupport::TempFolder folder("wave-hostile");
     std::filesystem::create_directories(folder / "folder.wav");
     ASSERT_TRUE(hostile::MakeFifo(folder / "fifo.wav"));
     std::filesystem::create_symlink("/dev/zero", folder / "zero.wav");
@@ -220,7 +220,6 @@ TEST(WaveLoaderFileTest, OnlyARegularFileOfAWaveFilesSizeOpens) {
         });
         EXPECT_TRUE(returned) << "waited for a writer";
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(WaveLoaderFileTest, NamesWithBackslashesAndAnotherCaseOpen) {

@@ -2,6 +2,7 @@
 
 #include "platform/system/Shell.h"
 #include "tests/platform/links/TempHome.h"
+#include "tests/support/Files.h"
 #include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace pl = platform::links;
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // desktop-file-validate's verdict, with what it said when it refuses.
 ::testing::AssertionResult Valid(const fs::path& file) {
@@ -104,7 +98,7 @@ TEST(LinksTest, EntriesForAnyFolderNamePassValidation) {
         const fs::path file = home.desktop / "Umbrivane.desktop";
         ASSERT_TRUE(pl::SaveLink(file.string(), link, true));
         EXPECT_TRUE(Valid(file));
-        const std::string text = ReadFile(file);
+        const std::string text = testsupport::ReadFile(file);
         EXPECT_NE(text.find("\n" + c.exec + "\n"), std::string::npos) << text;
         EXPECT_EQ(text.rfind("[Desktop Entry]\nType=Application\nName=Umbrivane\n", 0), 0u);
     }
@@ -119,9 +113,10 @@ TEST(LinksTest, SavingReplacesTheEntryInOneStep) {
     ASSERT_TRUE(pl::SaveLink(onDesktop.string(), first, true));
     ASSERT_TRUE(pl::SaveLink(onDesktop.string(), second, true));
     ASSERT_TRUE(pl::SaveLink(inMenu.string(), second, false));
-    EXPECT_EQ(ReadFile(onDesktop), pl::EntryText(second));
-    EXPECT_NE(ReadFile(onDesktop).find("Path=/opt/b\n"), std::string::npos);
-    EXPECT_NE(ReadFile(onDesktop).find("Icon=/opt/b/Umbrivane.png\n"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadFile(onDesktop), pl::EntryText(second));
+    EXPECT_NE(testsupport::ReadFile(onDesktop).find("Path=/opt/b\n"), std::string::npos);
+    EXPECT_NE(testsupport::ReadFile(onDesktop).find("Icon=/opt/b/Umbrivane.png\n"),
+              std::string::npos);
     struct stat info {};
     ASSERT_EQ(stat(onDesktop.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u) << "desktops start only executable entries";

@@ -2,6 +2,7 @@
 
 #include "platform/system/VirtualClock.h"
 #include "tests/platform/media/TestVideo.h"
+#include "tests/support/Files.h"
 #include "tests/support/HostileFiles.h"
 
 #include <gmock/gmock.h>
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <random>
 #include <set>
-#include <unistd.h>
 
 namespace {
 
@@ -22,8 +22,14 @@ namespace pf = platform::form;
 namespace pm = platform::media;
 namespace ps = platform::system;
 
+// The suite's folder, made by the suite's set-up.
+std::unique_ptr<testsupport::TempFolder>& SuiteFolder() {
+    static std::unique_ptr<testsupport::TempFolder> folder;
+    return folder;
+}
+
 fs::path Folder() {
-    return fs::temp_directory_path() / ("media-" + std::to_string(getpid()));
+    return SuiteFolder()->Path();
 }
 
 std::string PathOf(const char* name) {
@@ -31,13 +37,13 @@ std::string PathOf(const char* name) {
 }
 
 void WriteBytes(const char* name, const std::string& bytes) {
-    std::ofstream(Folder() / name, std::ios::binary) << bytes;
+    testsupport::WriteFile(Folder() / name, bytes);
 }
 
 class MediaTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        fs::create_directories(Folder());
+        SuiteFolder() = std::make_unique<testsupport::TempFolder>("media");
         mediatest::VideoSpec moving;
         moving.seconds = 3;
         made = mediatest::MakeVideo(PathOf("moving.mpg"), moving);
@@ -52,7 +58,7 @@ protected:
         tone.soundCodec = "pcm_s16le";
         made = made && mediatest::MakeVideo(PathOf("tone.wav"), tone);
     }
-    static void TearDownTestSuite() { fs::remove_all(Folder()); }
+    static void TearDownTestSuite() { SuiteFolder().reset(); }
     void SetUp() override {
         ASSERT_TRUE(made) << "ffmpeg did not make the test videos";
         form.clientWidth = 312;
@@ -122,11 +128,7 @@ TEST_F(MediaTest, DecoderGivesEveryPictureInOrderAndTheSound) {
 }
 
 TEST_F(MediaTest, FilesThatCannotPlayFailToOpenWithTheirName) {
-    std::string moving;
-    {
-        std::ifstream in(PathOf("moving.mpg"), std::ios::binary);
-        moving.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string moving = testsupport::ReadFile(PathOf("moving.mpg"));
     std::mt19937 random(7);
     std::string noise(8192, '\0');
     for (char& c : noise) {

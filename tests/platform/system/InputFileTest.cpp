@@ -1,5 +1,6 @@
 #include "platform/system/InputFile.h"
 
+#include "tests/support/Files.h"
 #include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@ namespace ps = platform::system;
 class InputFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("input-file-" + std::to_string(getpid()));
         fs::create_directories(root / "folder");
         std::ofstream(root / "ten.txt", std::ios::binary) << "0123456789";
         std::ofstream(root / "empty.txt", std::ios::binary);
@@ -27,8 +27,8 @@ protected:
         fs::create_symlink("/dev/zero", root / "link-to-zero");
         ASSERT_TRUE(hostile::MakeFifo(root / "fifo"));
     }
-    void TearDown() override { fs::remove_all(root); }
-    fs::path root;
+    testsupport::TempFolder temp{"input-file"};
+    const fs::path root = temp.Path();
 };
 
 TEST_F(InputFileTest, OnlyRegularFilesWithinTheCapAreRead) {

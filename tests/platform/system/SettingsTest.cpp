@@ -1,6 +1,7 @@
 #include "platform/system/Settings.h"
 
 #include "platform/system/Tsc.h"
+#include "tests/support/Files.h"
 #include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
@@ -16,32 +17,18 @@ namespace {
 
 constexpr const char* kKey = "Software\\Criterion\\RenderWare";
 
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class SettingsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("settings_test_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        file = folder / "umbrivane" / "settings.ini";
-    }
-    void TearDown() override {
-        SetSettingsBackend(nullptr);
-        std::filesystem::remove_all(folder);
-    }
+    void SetUp() override { file = folder / "umbrivane" / "settings.ini"; }
+    void TearDown() override { SetSettingsBackend(nullptr); }
     void Write(const std::string& text) {
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << text;
     }
 
-    std::filesystem::path folder;
+    testsupport::TempFolder temp{"settings_test"};
+    // Not made: each test starts without the settings' folder.
+    const std::filesystem::path folder = temp / "config";
     std::filesystem::path file;
 };
 
@@ -95,16 +82,17 @@ TEST_F(SettingsFileTest, OpeningTheKeyCreatesTheFileAndItsSection) {
     FileSettings settings(file);
     EXPECT_EQ(settings.ReadValue(kKey, "AutoRenderer"), std::nullopt);
     ASSERT_TRUE(settings.CreateKey(kKey));
-    EXPECT_EQ(ReadFile(file), "[Software\\Criterion\\RenderWare]\n");
+    EXPECT_EQ(testsupport::ReadFile(file), "[Software\\Criterion\\RenderWare]\n");
     ASSERT_TRUE(settings.CreateKey(kKey));
-    EXPECT_EQ(ReadFile(file), "[Software\\Criterion\\RenderWare]\n") << "created only once";
+    EXPECT_EQ(testsupport::ReadFile(file), "[Software\\Criterion\\RenderWare]\n")
+        << "created only once";
 }
 
 TEST_F(SettingsFileTest, AMissingSectionIsAddedAndOtherValuesKept) {
     Write("[Other]\nName=1");
     FileSettings settings(file);
     ASSERT_TRUE(settings.CreateKey(kKey));
-    EXPECT_EQ(ReadFile(file), "[Other]\nName=1\n[Software\\Criterion\\RenderWare]\n");
+    EXPECT_EQ(testsupport::ReadFile(file), "[Other]\nName=1\n[Software\\Criterion\\RenderWare]\n");
     EXPECT_EQ(settings.ReadValue("other", "name"), "1");
 }
 
