@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -207,13 +208,33 @@ protected:
     }
 
     // Plays the buffer once, waits for its end and deletes it, then leaves a silence.
-    static void PlayOnceAndDelete(CTessaline* engine, CTL3DBuffer* buffer, const char* name) {
+    void PlayOnceAndDelete(CTessaline* engine, CTL3DBuffer* buffer, const char* name) const {
         buffer->Play(false);
         engine->Commit();
         EXPECT_TRUE(WaitUntilSilent(buffer)) << name << " never ended";
         engine->DeleteBuffer(buffer);
         engine->Commit();
+        WaitForCapturedSilence();
+    }
+
+    // The silence is counted in the device's frames, not the wall clock's: on a loaded machine
+    // the device thread may mix far fewer frames in a given wait than the clock says, and two
+    // sounds would meet in the capture. Waits until the capture has grown by several gaps
+    // (plus the capture's own write buffer) after the end, or five seconds at most.
+    void WaitForCapturedSilence() const {
+        constexpr std::uintmax_t kBytesPerFrame = 4;
+        constexpr std::uintmax_t kWriteBufferBytes = 8192;
+        const auto sizeNow = [this] {
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(capture_, error);
+            return error ? std::uintmax_t{0} : size;
+        };
+        const std::uintmax_t wanted =
+            sizeNow() + 3 * kGapFrames * kBytesPerFrame + kWriteBufferBytes;
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        for (int i = 0; i < 1000 && sizeNow() < wanted; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 
     // The listener goes first, then the engine, as at the game's shutdown; answers what the
