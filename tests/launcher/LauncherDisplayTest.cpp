@@ -29,8 +29,8 @@
 #include "tests/support/Files.h"
 #include "tests/support/VanishedWindows.h"
 
-// The leak checker's list of the desktop libraries' own caches (LeakSuppressions.cpp), which the
-// launcher under the sanitizers is given too.
+// The leak checker's list of the desktop libraries' own caches
+// (DesktopLibrarySuppressions.cpp), which the launcher under the sanitizers is given too.
 extern "C" const char* __lsan_default_suppressions();
 
 namespace {
