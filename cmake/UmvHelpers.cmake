@@ -1,14 +1,15 @@
 # Helpers shared by the folder CMakeLists files.
 
-# umv_add_subfolders(): adds every direct subfolder of the current folder that has a
-# CMakeLists.txt, in name order. Used by platform/, tests/, bench/ and fuzz/, whose subfolders
-# mirror the source folders.
+# umv_add_subfolders([EXCEPT name ...]): adds every direct subfolder of the current folder that
+# has a CMakeLists.txt, in name order, but those named after EXCEPT. Used by platform/, tests/,
+# bench/ and fuzz/, whose subfolders mirror the source folders.
 function(umv_add_subfolders)
+    cmake_parse_arguments(S "" "" "EXCEPT" ${ARGN})
     file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
          ${CMAKE_CURRENT_SOURCE_DIR}/*)
     list(SORT children)
     foreach(child IN LISTS children)
-        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+        if(NOT child IN_LIST S_EXCEPT AND IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
            AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
             add_subdirectory(${child})
         endif()

@@ -1,15 +1,14 @@
-# The synthesised sounds: one run of soundgen writes them all.
+# The synthesised sounds: one run of soundgen writes them all, the footsteps those that the
+# footstep table names.
+include(${src}/footsteps.cmake)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${UMV_FOOTSTEP_TABLE})
 set(wave ${UMV_DATA_DIR}/Wave)
 set(synth_outputs)
-foreach(floor IN ITEMS Fliser Fortov Trappe)
-    list(APPEND synth_outputs ${wave}/trin/mono/Trin1Wet${floor}.wav
-         ${wave}/trin/mono/Trin2Wet${floor}.wav ${wave}/trin/stereo/Trin1Dry${floor}.wav
-         ${wave}/trin/stereo/Trin2Dry${floor}.wav)
+umv_footstep_files(step_files)
+foreach(file IN LISTS step_files)
+    list(APPEND synth_outputs ${wave}/${file})
 endforeach()
-list(APPEND synth_outputs ${wave}/trin/mono/Trin1wetVej.wav ${wave}/trin/mono/Trin2WetVej.wav
-     ${wave}/trin/stereo/Trin1DryVej.wav ${wave}/trin/stereo/Trin2DryVej.wav
-     ${wave}/trin/mono/GrusWet.wav ${wave}/trin/stereo/GrusDry.wav
-     ${wave}/bil1.wav ${wave}/bil2.wav ${wave}/bil3.wav)
+list(APPEND synth_outputs ${wave}/bil1.wav ${wave}/bil2.wav ${wave}/bil3.wav)
 foreach(name IN ITEMS street square park lane)
     list(APPEND synth_outputs ${wave}/sector/${name}.wav)
 endforeach()
@@ -20,9 +19,7 @@ endforeach()
 list(APPEND synth_outputs ${wave}/chimes1.wav ${wave}/chimes2.wav ${wave}/wet/chimes1.wav
      ${wave}/wet/chimes2.wav)
 add_custom_command(OUTPUT ${synth_outputs}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${wave}/trin/mono ${wave}/trin/stereo
-            ${wave}/sector ${wave}/EA ${wave}/wet
-    COMMAND soundgen ${wave}
-    DEPENDS soundgen
+    COMMAND soundgen ${UMV_FOOTSTEP_TABLE} ${wave}
+    DEPENDS soundgen ${UMV_FOOTSTEP_TABLE}
     VERBATIM)
 list(APPEND data_outputs ${synth_outputs})

@@ -2,7 +2,7 @@
 
 #include "editor/EditorCommon.h"
 #include "game/records.h"
-#include "resources/EditorDialogs.h"
+#include "resources/EditorControls.h"
 
 namespace dialog = platform::dialog;
 

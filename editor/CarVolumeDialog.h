@@ -5,13 +5,11 @@
 // Thread safety: the game core's window thread only.
 
 #include "platform/dialog/Dialog.h"
+#include "resources/EditorControls.h"
 
-enum CarVolumeDialogControls : int {
-    kCarVolume0 = 1010,     // 1010 to 1012: cars 0 to 2
-    kCarVolumeText0 = 1104, // 1104 to 1106
-    kCarVolumeOk = 1103,
-};
-constexpr int kEditedCars = 3;
+// The control numbers of dialog 115, as its template names them.
+using enum resources::CarVolumeDialogControls;
+using resources::kEditedCars;
 
 void OpenCarVolumeDialog();
 std::intptr_t CarVolumeDialogProc(platform::dialog::DialogHandle dialog,

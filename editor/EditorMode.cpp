@@ -8,11 +8,14 @@
 #include "editor/SaveDialog.h"
 #include "editor/SectorDialog.h"
 #include "editor/SourceDialog.h"
+#include "game/GameEvents.h"
+#include "game/GameFrame.h"
+#include "game/SceneAssets.h"
 #include "game/records.h"
 #include "game/win.h"
 #include "platform/dialog/Dialog.h"
 #include "platform/system/Settings.h"
-#include "resources/EditorDialogs.h"
+#include "resources/EditorControls.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -105,4 +108,13 @@ void ConfirmClearAllSoundSources() {
     if (RunEditorDialog(resources::kClearConfirmDialog, ClearConfirmProc) == 1) {
         ClearAllSoundSources();
     }
+}
+
+void InstallEditorHooks() {
+    EditorKeyHook = HandleEditorKey;
+    EditorMouseHook = HandlePickMouse;
+    EditorStepHook = ApplyPickDrag;
+    EditorDrawHook = DrawEditorScene;
+    EditorTitleHook = EditorTitle;
+    EditorForgetClumpHook = ForgetPickedClump;
 }

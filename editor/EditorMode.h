@@ -3,7 +3,7 @@
 // open the editor's entry points (kEditorKeys). Editor mode is on when the environment variable
 // UMV_EDITOR holds a value other than "" and "0", or when the setting EditorMode under the key
 // "Software\Umbrivane\Editor" is 1. Outside editor mode no key reaches the editor; picking and
-// dragging run in every mode, as they are part of the game.
+// dragging run in every mode, through the game's hooks (InstallEditorHooks).
 //
 // Thread safety: the game core's window thread only.
 
@@ -36,3 +36,9 @@ void ConfirmClearAllSoundSources();
 // named after the window title's status line.
 void DrawEditorScene();
 const char* EditorTitle();
+
+// Puts the editor into the game's hooks, as the program does before the game starts: its keys
+// (HandleEditorKey), the picking of the mouse events (HandlePickMouse) and the drag step of each
+// game update (ApplyPickDrag), the frame's drawing and title, and the letting go of a picked
+// clump that leaves the scene (ForgetPickedClump). The game itself knows nothing of the editor.
+void InstallEditorHooks();

@@ -1,7 +1,7 @@
 #include "editor/Picking.h"
 
 #include "game/Camera.h"
-#include "game/Footsteps.h"
+#include "game/FootstepSets.h"
 #include "game/SceneAssets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
@@ -15,7 +15,6 @@ scene::Atomic* PickedAtomic = nullptr;
 scene::Clump* PickedClump = nullptr;
 int DragMode = kDragNone;
 float PickDistance = 0.0f;
-float MouseDelta[2] = {0.0f, 0.0f};
 scene::BBox PickedBounds;
 int FootstepSetsPickable = 0;
 
@@ -211,6 +210,16 @@ void ApplyPickDrag() {
     }
     MouseDelta[0] = 0.0f;
     MouseDelta[1] = 0.0f;
+}
+
+void ForgetPickedClump(scene::Clump* clump) {
+    if (PickedClump == clump) {
+        PickedClump = nullptr;
+    }
+    if (PickedAtomic != nullptr && PickedAtomic->GetClump() == clump) {
+        PickedAtomic = nullptr;
+        DragMode = kDragNone;
+    }
 }
 
 void DrawPickedBounds() {

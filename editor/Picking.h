@@ -1,10 +1,11 @@
 #pragma once
-// Picking and dragging: the part of the editor that the game itself runs. A left press picks
-// the nearest clump of the walk world under the pointer (in editor mode, else a footstep set's
-// speaker); while the button is held the frame step
-// drags it in the view plane, rotates it (shift) or pushes it along the view (control); the
-// right button switches the picked object's sound (slot 0) on and off. The picked clump is the
-// object that the sound-source, reverb-pair and player-sound dialogs edit.
+// Picking and dragging: the part of the editor that runs in every mode, handed the game's mouse
+// events and run in each game update through the game's hooks (InstallEditorHooks). A left press
+// picks the nearest clump of the walk world under the pointer (in editor mode, else a footstep
+// set's speaker); while the button is held the frame step drags it in the view plane, rotates it
+// (shift) or pushes it along the view (control); the right button switches the picked object's
+// sound (slot 0) on and off. The picked clump is the object that the sound-source, reverb-pair and
+// player-sound dialogs edit.
 //
 // Thread safety: the game core's window thread only.
 
@@ -32,8 +33,8 @@ extern platform::scene::Clump* PickedClump;
 extern int DragMode;
 // The nearest hit as a fraction of the pick line (near clip plane 0, far clip plane 1).
 extern float PickDistance;
-// The pointer motion in window pixels of the last mouse move; cleared by every frame step.
-extern float MouseDelta[2];
+// The pointer motion of the last mouse move, which the frame step applies and clears, is
+// MouseDelta (game/Camera.h), as the game's mouse look keeps it too.
 // The picked atomic's vertex box in its own coordinates (sup the maximum, inf the minimum).
 extern platform::scene::BBox PickedBounds;
 // Non-zero (the program sets it in editor mode): a left press that hits no clump of the walk
@@ -60,5 +61,8 @@ platform::scene::CollisionTriangle* KeepNearestHit(platform::scene::Intersection
 // The frame step, once per frame before the camera is placed at the player: applies MouseDelta
 // in the current mode, clamps the camera into the walk world's box and clears MouseDelta.
 void ApplyPickDrag();
+// Lets go of the pick when it is of the clump, which is leaving the scene: PickedClump, and
+// PickedAtomic with the drag when the atomic is the clump's.
+void ForgetPickedClump(platform::scene::Clump* clump);
 // Draws PickedBounds as twelve red lines through the picked atomic's frame.
 void DrawPickedBounds();

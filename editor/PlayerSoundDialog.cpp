@@ -4,12 +4,10 @@
 #include "editor/Picking.h"
 #include "editor/SourceDialog.h"
 #include "game/DesignFiles.h"
-#include "game/Footsteps.h"
+#include "game/FootstepSets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
-#include "resources/EditorDialogs.h"
-
-#include <cstring>
+#include "resources/EditorControls.h"
 
 namespace dialog = platform::dialog;
 
@@ -54,25 +52,21 @@ template <std::size_t N> int IndexOf(const int (&controls)[N], int control) {
     return -1;
 }
 
-// Whether a step voice ("1", "2", ...) is the left foot's: the odd ones are.
-bool IsLeftFootVoice(const char* voice) {
-    return voice[0] != '\0' && (voice[std::strlen(voice) - 1] - '0') % 2 == 1;
-}
-
 // Builds a step buffer of the set anew from its four WAVs, with the voices that its steps play.
 void BuildStepBuffer(platform::scene::Clump* speaker, const StepBuffer& buffer,
                      const PlayerSound& set) {
     CreateSlotPairBuffer(speaker, buffer.slot);
-    for (const StepVoice& voice : buffer.voices) {
-        const bool left = IsLeftFootVoice(voice.name);
+    for (int voice = 0; voice < StepVoiceCount(buffer); ++voice) {
+        const char* name = kStepVoiceNames[voice];
+        const bool left = IsLeftFootVoice(voice);
         AddSlotWavePair(speaker, buffer.slot, left ? set.leftMonoWav : set.rightMonoWav,
-                        left ? set.leftStereoWav : set.rightStereoWav, voice.name);
+                        left ? set.leftStereoWav : set.rightStereoWav, name);
         SetSlotPairVolumes(speaker, buffer.slot,
                            left ? set.stepVolumeLeft2D : set.stepVolumeRight2D,
-                           left ? set.stepVolumeLeft3D : set.stepVolumeRight3D, voice.name);
-        SetSlotPairDistance(speaker, buffer.slot, voice.name, set.minDistance, set.maxDistance,
+                           left ? set.stepVolumeLeft3D : set.stepVolumeRight3D, name);
+        SetSlotPairDistance(speaker, buffer.slot, name, set.minDistance, set.maxDistance,
                             set.rollOff);
-        SetSlotPairDiffuseRatio(speaker, buffer.slot, kStepDiffuseRatio, voice.name);
+        SetSlotPairDiffuseRatio(speaker, buffer.slot, kStepDiffuseRatio, name);
     }
 }
 
@@ -82,20 +76,16 @@ void BuildStepSet(dialog::DialogHandle d, int record, PlayerSound& set) {
     set.rollOff = ReadDecimal(d, kStepRollOff, kNumberChars);
     ReadText(d, kStepSetName, kSetNameChars, set.name, sizeof set.name);
     platform::scene::Clump* speaker = set.speakers[0].clump;
-    // A footstep set's buffers are built with the voices its steps play, so that they go on
-    // sounding; a buffer of another floor on the same speaker (the gravel beside the stairs)
-    // keeps its own sound.
-    const StepBuffer* first = nullptr;
-    for (const StepBuffer& buffer : StepBuffers()) {
-        if (buffer.record != record) {
-            continue;
-        }
-        first = first != nullptr ? first : &buffer;
-        if (buffer.voices.front().dryEntry == first->voices.front().dryEntry) {
+    // A footstep set's buffers of its own floor are built with the voices its steps play, so
+    // that they go on sounding; a buffer of another floor on the same speaker (the gravel beside
+    // the stairs) keeps its own sound.
+    const StepFloor* floor = StepSetFloor(record);
+    for (const StepBuffer& buffer : kStepBuffers) {
+        if (buffer.record == record && &buffer.floor == floor) {
             BuildStepBuffer(speaker, buffer, set);
         }
     }
-    if (first != nullptr) {
+    if (floor != nullptr) {
         return;
     }
     // A set no step plays: its left step in slot 0 and its right step in slot 1.

@@ -7,35 +7,11 @@
 // Thread safety: the game core's window thread only.
 
 #include "platform/dialog/Dialog.h"
+#include "resources/EditorControls.h"
 
-enum PlayerSoundDialogControls : int {
-    kStepLeftMonoList = 1040,
-    kStepLeftStereoList = 1002,
-    kStepRightMonoList = 1001,
-    kStepRightStereoList = 1003,
-    kStepMinDistance = 1015,
-    kStepMaxDistance = 1014,
-    kStepRollOff = 1016,
-    kStepLeft2D = 1010,
-    kStepLeft3D = 1011,
-    kStepRight2D = 1012,
-    kStepRight3D = 1013,
-    kStepSetName = 1032,
-    kStepUnused = 1043,
-    kStepOk = 1042,
-};
-
-enum StepVolumeDialogControls : int {
-    kVolumeLeft2D = 1010,
-    kVolumeLeft3D = 1129,
-    kVolumeRight2D = 1130,
-    kVolumeRight3D = 1131,
-    kVolumeLeft2DText = 1133,
-    kVolumeLeft3DText = 1134,
-    kVolumeRight2DText = 1135,
-    kVolumeRight3DText = 1136,
-    kVolumeOk = 1132,
-};
+// The control numbers of dialogs 112 and 120, as their templates name them.
+using enum resources::PlayerSoundDialogControls;
+using enum resources::StepVolumeDialogControls;
 
 inline constexpr char kWavsNotChosenText[] = "Some filenames was not choosen correctly!";
 

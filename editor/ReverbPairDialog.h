@@ -7,37 +7,10 @@
 // Thread safety: the game core's window thread only.
 
 #include "platform/dialog/Dialog.h"
+#include "resources/EditorControls.h"
 
-enum ReverbPairDialogControls : int {
-    kPairWet1List = 1113,
-    kPairDry1List = 1098,
-    kPairWet2List = 1099,
-    kPairDry2List = 1100,
-    kPairName = 1111,
-    kPairMax2D1 = 1010,
-    kPairMax3D1 = 1011,
-    kPairMax2D2 = 1013,
-    kPairMax3D2 = 1020,
-    kPairMax2D1Text = 1122,
-    kPairMax3D1Text = 1123,
-    kPairMax2D2Text = 1124,
-    kPairMax3D2Text = 1125,
-    kPairMin1 = 1014,
-    kPairMax1 = 1015,
-    kPairRollOff1 = 1016,
-    kPairMin2 = 1024,
-    kPairMax2 = 1025,
-    kPairRollOff2 = 1026,
-    kPairDiffuse1 = 1012,
-    kPairDiffuse2 = 1021,
-    kPairDiffuse1Text = 1126,
-    kPairDiffuse2Text = 1127,
-    kPairZoneDistance = 1019,
-    kPairFadeIn = 1018,
-    kPairFadeOut = 1017,
-    kPairCancel = 1121,
-    kPairOk = 1114,
-};
+// The control numbers of dialog 116, as its template names them.
+using enum resources::ReverbPairDialogControls;
 
 inline constexpr char kPickedPairNotFoundText[] =
     "Picked source not found in memory, perhaps you picked the wrong type or none at all ?";

@@ -4,7 +4,7 @@
 #include "game/DesignFiles.h"
 #include "game/records.h"
 #include "game/skeleton.h"
-#include "resources/EditorDialogs.h"
+#include "resources/EditorControls.h"
 
 #include <string>
 

@@ -6,12 +6,10 @@
 // Thread safety: the game core's window thread only.
 
 #include "platform/dialog/Dialog.h"
+#include "resources/EditorControls.h"
 
-enum SaveDialogControls : int {
-    kSaveName = 1014,
-    kSaveSave = 1027,
-    kSaveCancel = 1028,
-};
+// The control numbers of dialog 108, as its template names them.
+using enum resources::SaveDialogControls;
 
 // Sets WavFolder to "UMV\Wave\" and WetWavFolder to "UMV\Wave\wet\" and runs dialog 108.
 void OpenSaveDialog();

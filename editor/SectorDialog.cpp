@@ -4,7 +4,7 @@
 #include "game/DesignFiles.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
-#include "resources/EditorDialogs.h"
+#include "resources/EditorControls.h"
 
 #include <cstdio>
 

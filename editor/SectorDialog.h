@@ -6,26 +6,13 @@
 // Thread safety: the game core's window thread only.
 
 #include "platform/dialog/Dialog.h"
+#include "resources/EditorControls.h"
 
-enum SectorDialogControls : int {
-    kSectorList = 1041,
-    kSectorName = 1014,
-    kSectorWavList = 1097,
-    kSectorVolume = 1010,
-    kSectorVolumeText = 1101,
-    kSectorFadeIn = 1016,
-    kSectorFadeOut = 1015,
-    kSectorChannel0 = 1044, // 1044 to 1047: channels 0 to 3
-    kSectorApplyBuffer = 1102,
-    kSectorSourceBan0 = 1049, // 1049 to 1088: sources 0 to 39
-    kSectorOk = 1099,
-    kSectorApplyBans = 1100,
-};
-constexpr int kSectorShownSourceBans = 40;
-constexpr int kSectorShownPairBans = 12;
-// The pair ban boxes of entries 0 to 11.
-constexpr int kSectorPairBanBoxes[kSectorShownPairBans] = {1089, 1090, 1091, 1092, 1093, 1094,
-                                                           1095, 1096, 1098, 1103, 1104, 1105};
+// The control numbers of dialog 113, as its template names them.
+using enum resources::SectorDialogControls;
+using resources::kSectorPairBanBoxes;
+using resources::kSectorShownPairBans;
+using resources::kSectorShownSourceBans;
 constexpr int kSectorListedSectors = 49;
 
 inline constexpr char kNoChannelCheckedText[] = "ERROR! save all work and repport this!.";

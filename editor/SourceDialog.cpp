@@ -8,7 +8,7 @@
 #include "game/SceneAssets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
-#include "resources/EditorDialogs.h"
+#include "resources/EditorControls.h"
 
 #include <cstdio>
 #include <cstring>

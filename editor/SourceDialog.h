@@ -8,27 +8,10 @@
 
 #include "platform/dialog/Dialog.h"
 #include "platform/scene/Clump.h"
+#include "resources/EditorControls.h"
 
-// Control numbers of dialog 106.
-enum SourceDialogControls : int {
-    kSourceTitle = 1008,
-    kSourceWavList = 1003,
-    kSourceName = 1032,
-    kSourceVolume = 1010,
-    kSourceVolumeText = 1012,
-    kSourceLoop = 1026,
-    kSourcePickup = 1124,
-    kSourcePickupDistance = 1020,
-    kSourceMinDistance = 1015,
-    kSourceMaxDistance = 1014,
-    kSourceRollOff = 1016,
-    kSourceApplyDistances = 1021,
-    kSourceActiveDistance = 1017,
-    kSourceFadeIn = 1018,
-    kSourceFadeOut = 1019,
-    kSourceApplyActive = 1022,
-    kSourceClose = 1009,
-};
+// The control numbers of dialog 106, as its template names them.
+using enum resources::SourceDialogControls;
 
 inline constexpr char kPickedSourceNotFoundText[] =
     "Picked source not found in memory, perhaps you picked the wrong type ?";

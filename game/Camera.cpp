@@ -1,11 +1,11 @@
 #include "game/Camera.h"
 
-#include "editor/Picking.h"
 #include "game/Player.h"
 #include "game/records.h"
 #include "game/skeleton.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/World.h"
+#include "platform/system/InputFile.h"
 #include "platform/system/Paths.h"
 
 #include <algorithm>
@@ -27,6 +27,7 @@ float WorldBox[6] = {};
 int WorldBoxPending = 1;
 PresetViewListHead PresetViewList;
 int CurrentPresetView = -1;
+float MouseDelta[2] = {0.0f, 0.0f};
 
 namespace {
 
@@ -100,14 +101,39 @@ char* CopyName(const char* name) {
     return copy;
 }
 
-std::FILE* OpenPresetViewFile(const char* mode) {
+// The largest preset-view file read: a thousand views on lines of the longest length kept.
+constexpr std::uint64_t kMaxPresetViewFileBytes = 1 << 20;
+// The longest line kept, in characters; the rest of a longer line is dropped.
+constexpr std::size_t kPresetViewLineChars = 1023;
+
+// The preset-view file, for reading or (append) for adding a line; null when it cannot be opened
+// or is no regular file (a FIFO or a device is never waited on or read).
+std::FILE* OpenPresetViewFile(bool append) {
     char* path = MakeAppPath(kPresetViewFile);
     if (path == nullptr) {
         return nullptr;
     }
-    std::FILE* file = platform::system::OpenFile(path, mode);
+    const std::string name = platform::system::ResolveFileName(path);
     FreeAppPath(path);
-    return file;
+    return append ? platform::system::OpenAppendFile(name)
+                  : platform::system::OpenInputFile(name, kMaxPresetViewFileBytes);
+}
+
+// The next line without its line feed, cut to kPresetViewLineChars characters with the rest of
+// it read and dropped, as the other readers cut theirs; false at the end of the file. NUL bytes,
+// unprintable like every control character the parser drops, are left out here.
+bool ReadPresetViewLine(std::FILE* file, std::string* line) {
+    line->clear();
+    int c = std::fgetc(file);
+    if (c == EOF) {
+        return false;
+    }
+    for (std::size_t read = 0; c != EOF && c != '\n'; c = std::fgetc(file), ++read) {
+        if (read < kPresetViewLineChars && c != '\0') {
+            line->push_back(static_cast<char>(c));
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -321,14 +347,14 @@ bool ParsePresetViewLine(const char* line, PresetView* view) {
 int LoadPresetViews() {
     FreePresetViews();
     CurrentPresetView = -1;
-    std::FILE* file = OpenPresetViewFile("r");
+    std::FILE* file = OpenPresetViewFile(false);
     if (file == nullptr) {
         return 0;
     }
-    char line[1024];
-    while (std::fgets(line, sizeof(line), file) != nullptr) {
+    std::string line;
+    while (ReadPresetViewLine(file, &line)) {
         PresetView parsed;
-        if (!ParsePresetViewLine(line, &parsed)) {
+        if (!ParsePresetViewLine(line.c_str(), &parsed)) {
             continue;
         }
         if (parsed.name == nullptr) {
@@ -355,7 +381,7 @@ int AppendPresetView(Camera* camera) {
     if (camera == nullptr) {
         return 0;
     }
-    std::FILE* file = OpenPresetViewFile("a");
+    std::FILE* file = OpenPresetViewFile(true);
     if (file == nullptr) {
         ShowAppError("Cannot open preset view file");
         return 0;

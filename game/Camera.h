@@ -38,8 +38,12 @@ platform::scene::Vector3* ClampToWorldBounds(platform::scene::Matrix* matrix);
 extern float WorldBox[6];
 extern int WorldBoxPending;
 
-// Mouse look: keeps the mouse deltas in MouseDelta (editor/Picking.h), turns and tilts the
-// player by -1.5 x them and puts the pointer back at the window's centre.
+// The pointer motion in window pixels (dx, dy) of the last mouse move, which replaces the one
+// before. The mouse look and the editor's picking keep it; the editor's drag step applies it and
+// clears it in every frame.
+extern float MouseDelta[2];
+// Mouse look: keeps the mouse deltas in MouseDelta, turns and tilts the player by -1.5 x them
+// and puts the pointer back at the window's centre.
 void MouseLook(AppEvent event, const MouseEventData* mouse);
 
 // --- Own-axis moves -----------------------------------------------------------------------------

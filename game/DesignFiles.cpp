@@ -9,12 +9,9 @@
 #include "platform/scene/World.h"
 #include "platform/system/Clock.h"
 #include "platform/system/FileSet.h"
+#include "platform/system/InputFile.h"
 #include "platform/system/Paths.h"
 #include "platform/window/Window.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -45,7 +42,7 @@ namespace {
 constexpr std::size_t kLineChars = 512;
 // The largest design file a reader opens. A full sector file with every text at its longest is
 // about 120 kB.
-constexpr long long kMaxDesignFileBytes = 16LL * 1024 * 1024;
+constexpr std::uint64_t kMaxDesignFileBytes = std::uint64_t{16} << 20;
 constexpr const char* kNullText = "(null)";
 
 // Copies text into a field of size characters, cut to fit and terminated.
@@ -334,14 +331,8 @@ bool CheckDesignName(const char* designName) {
 class LineReader {
 public:
     // Opens the file when it is a regular file of at most kMaxDesignFileBytes.
-    explicit LineReader(const std::string& path) {
-        const std::string name = platform::system::ResolveFileName(path);
-        struct stat info {};
-        if (::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            info.st_size <= kMaxDesignFileBytes) {
-            open_ = tokenizer_.Open(name.c_str());
-        }
-    }
+    explicit LineReader(const std::string& path)
+        : open_(tokenizer_.Open(path.c_str(), kMaxDesignFileBytes)) {}
 
     bool IsOpen() const { return open_; }
     // The next line; false once the end of the file was reached (the last line may still be in
@@ -393,30 +384,7 @@ private:
 // The whole of a regular file of at most kMaxDesignFileBytes, read without waiting on a device or
 // a pipe; false when there is no such file or it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info {};
-    bool whole =
-        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxDesignFileBytes;
-    if (whole) {
-        bytes->resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (done < bytes->size()) {
-            const ssize_t got = ::read(fd, bytes->data() + done, bytes->size() - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(got);
-        }
-        bytes->resize(done);
-    }
-    ::close(fd);
-    return whole;
+    return platform::system::ReadInputFile(path, kMaxDesignFileBytes, bytes);
 }
 
 // The current design's file of the kind, as it stands on disk.
@@ -877,6 +845,7 @@ bool LoadSoundSources(const char* designName) {
         return false;
     }
     DesignKeptOnDisk.sources = false;
+    int withoutData = 0;
     while (in.Next()) {
         SourceRecord record;
         CopyText(record.wav, in.Current());
@@ -884,10 +853,17 @@ bool LoadSoundSources(const char* designName) {
         ReadSourceRecordRest(in, record);
         // A record cut short by the end of the file is as bad as one without data.
         if (in.MissingLines() != missingBefore || !IsSourceRecordUsable(record)) {
-            ShowDesignBox(kSourceWithoutDataText);
+            if (++withoutData <= kShownSourceBoxes) {
+                ShowDesignBox(kSourceWithoutDataText);
+            }
             continue;
         }
         CreateSource(record);
+    }
+    if (withoutData > kShownSourceBoxes) {
+        char text[sizeof kSourcesSkippedText + 16];
+        std::snprintf(text, sizeof text, kSourcesSkippedText, withoutData - kShownSourceBoxes);
+        ShowDesignBox(text);
     }
     return true;
 }

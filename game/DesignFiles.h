@@ -73,6 +73,11 @@ bool IsDataFolderWavName(const char* wavName);
 // Message texts of the writer and the readers, shown in boxes without owner or caption.
 inline constexpr char kSourceFileMissingText[] = "File was not found";
 inline constexpr char kSourceWithoutDataText[] = "ERROR!!!! Sound source found with no data!";
+// A file of junk would bring one box per record: the first kShownSourceBoxes are shown, then one
+// box, formatted with the count, for the rest.
+inline constexpr int kShownSourceBoxes = 3;
+inline constexpr char kSourcesSkippedText[] =
+    "%d more sound sources found with no data were skipped";
 inline constexpr char kNoFileNameText[] = "No file name entered!";
 // Formatted with the file that failed and the system's reason.
 inline constexpr char kDesignNotSavedText[] =

@@ -1,6 +1,7 @@
 #include "game/Footsteps.h"
 
 #include "game/Audibility.h"
+#include "game/FootstepSets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
 #include "platform/scene/Camera.h"
@@ -17,32 +18,6 @@ int RightStepNext = 1;
 
 namespace {
 
-// Which set, slot and voices a floor material steps with.
-struct StepGroup {
-    std::initializer_list<int> materials;
-    int record;
-    int slot;
-    std::initializer_list<const char*> leftVoices;
-    std::initializer_list<const char*> rightVoices;
-};
-
-const StepGroup kStepGroups[] = {
-    {{75, 69, 99, 70, 61, 73}, 2, 0, {"1"}, {"2"}},
-    {{87, 85, 101}, 1, 0, {"1"}, {"2"}},
-    {{84, 86, 100, 102, 60, 59, 104, 105, 106, 107, 108}, 1, 0, {"1"}, {"2"}},
-    {{27, 44, 45, 93, 80, 18}, 0, 0, {"1"}, {"2"}},
-    {{95}, 2, 1, {"1", "3"}, {"2", "4"}},
-    {{53, 50, 51, 94, 52}, 3, 0, {"1", "3"}, {"2", "4"}},
-    {{78, 98, 62, 63}, 3, 1, {"1", "3"}, {"2", "4"}},
-    {{20, 21, 23, 17, 66, 16, 15, 14, 9,  7,  25, 67, 26, 37, 29, 31, 49, 32, 38, 39,
-      41, 46, 64, 6,  65, 4,  1,  0,  24, 92, 91, 81, 79, 89, 97, 90, 34, 11, 82},
-     0,
-     1,
-     {"1", "3"},
-     {"2", "4"}},
-    {{88, 48, 96}, 0, 2, {"1", "3", "5", "7"}, {"2", "4", "6", "8"}},
-};
-
 // The speakers that a floor material slides along its lines: segment k moves speaker place k.
 struct SpeakerLines {
     std::initializer_list<int> materials;
@@ -50,7 +25,7 @@ struct SpeakerLines {
     std::initializer_list<StepSegment> segments;
 };
 
-const SpeakerLines kSpeakerLines[] = {
+constexpr SpeakerLines kSpeakerLines[] = {
     {{18}, 0, {{{403.835f, 237.930f}, {397.667f, 237.673f}}}},
     {{84}, 1, {{{396.100f, 263.200f}, {359.100f, 272.200f}}}},
     {{86}, 1, {{{430.300f, 261.000f}, {402.400f, 262.100f}}}},
@@ -200,29 +175,27 @@ const SpeakerLines kSpeakerLines[] = {
       {{429.800f, 287.400f}, {428.600f, 300.200f}}}},
 };
 
-bool Lists(std::initializer_list<int> materials, int material) {
-    for (int m : materials) {
-        if (m == material) {
-            return true;
+// A material's lines move the speakers of the set whose buffer it steps with, so that its steps
+// sound from where the lines put them.
+constexpr bool LinesMoveTheStepSetsSpeakers() {
+    for (const SpeakerLines& row : kSpeakerLines) {
+        for (int material : row.materials) {
+            const int buffer = RowListing(kStepBuffers, material);
+            if (buffer >= 0 && kStepBuffers[buffer].record != row.record) {
+                return false;
+            }
         }
     }
-    return false;
+    return true;
 }
-
-template <typename Row, std::size_t N> const Row* RowFor(const Row (&rows)[N], int material) {
-    for (const Row& row : rows) {
-        if (Lists(row.materials, material)) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
+static_assert(LinesMoveTheStepSetsSpeakers(), "a material's lines and steps name one set");
 
 void MoveSpeakers(Vector3 listener) {
-    const SpeakerLines* row = RowFor(kSpeakerLines, FloorMaterial);
-    if (row == nullptr) {
+    const int listed = RowListing(kSpeakerLines, FloorMaterial);
+    if (listed < 0) {
         return; // the speakers stay where they stood
     }
+    const SpeakerLines* row = &kSpeakerLines[listed];
     int place = 0;
     for (const StepSegment& segment : row->segments) {
         Vector2 point = NearestPointOnLine(segment, {listener.x, listener.z});
@@ -238,53 +211,31 @@ void MoveSpeakers(Vector3 listener) {
     }
 }
 
-// One step of the group: the other foot's voices silenced, this foot's at its levels.
-void Step(const StepGroup& group, platform::scene::Clump* clump, bool left, std::uint32_t now) {
+// One step of the buffer: for each pair of voices, the other foot's voice silenced, this foot's at
+// its levels.
+void Step(const StepBuffer& buffer, platform::scene::Clump* clump, bool left, std::uint32_t now) {
     const PlayerSound& levels = PlayerSounds[0];
-    SetSlotPlayPositionAndCommit(clump, group.slot, 0);
-    auto leftVoice = group.leftVoices.begin();
-    auto rightVoice = group.rightVoices.begin();
-    for (; leftVoice != group.leftVoices.end(); ++leftVoice, ++rightVoice) {
+    SetSlotPlayPositionAndCommit(clump, buffer.slot, 0);
+    for (int voice = 0; voice < StepVoiceCount(buffer); voice += 2) {
+        const char* leftVoice = kStepVoiceNames[voice];
+        const char* rightVoice = kStepVoiceNames[voice + 1];
         if (left) {
-            SetSlotPairVolumes(clump, group.slot, 0.0f, 0.0f, *rightVoice);
-            SetSlotPairVolumes(clump, group.slot, levels.stepVolumeLeft2D, levels.stepVolumeLeft3D,
-                               *leftVoice);
+            SetSlotPairVolumes(clump, buffer.slot, 0.0f, 0.0f, rightVoice);
+            SetSlotPairVolumes(clump, buffer.slot, levels.stepVolumeLeft2D, levels.stepVolumeLeft3D,
+                               leftVoice);
         } else {
-            SetSlotPairVolumes(clump, group.slot, 0.0f, 0.0f, *leftVoice);
-            SetSlotPairVolumes(clump, group.slot, levels.stepVolumeRight2D,
-                               levels.stepVolumeRight3D, *rightVoice);
+            SetSlotPairVolumes(clump, buffer.slot, 0.0f, 0.0f, leftVoice);
+            SetSlotPairVolumes(clump, buffer.slot, levels.stepVolumeRight2D,
+                               levels.stepVolumeRight3D, rightVoice);
         }
     }
-    PlaySlotSoundAndCommit(clump, group.slot, left ? "1" : "2", 0);
+    PlaySlotSoundAndCommit(clump, buffer.slot, left ? "1" : "2", 0);
     LastStepTime = static_cast<float>(now) * 0.001f;
     LeftStepNext = left ? 0 : 1;
     RightStepNext = left ? 1 : 0;
 }
 
 } // namespace
-
-const std::vector<StepBuffer>& StepBuffers() {
-    static const std::vector<StepBuffer> kBuffers = {
-        {0, 0, {{"1", 3, 4}, {"2", 5, 6}}},
-        {0, 1, {{"1", 3, 4}, {"2", 5, 6}, {"3", 3, 4}, {"4", 5, 6}}},
-        {0,
-         2,
-         {{"1", 3, 4},
-          {"2", 5, 6},
-          {"3", 3, 4},
-          {"4", 5, 6},
-          {"5", 3, 4},
-          {"6", 5, 6},
-          {"7", 3, 4},
-          {"8", 5, 6}}},
-        {1, 0, {{"1", 7, 8}, {"2", 9, 10}}},
-        {2, 0, {{"1", 15, 16}, {"2", 17, 18}}},
-        {2, 1, {{"1", 15, 16}, {"2", 17, 18}, {"3", 15, 16}, {"4", 17, 18}}},
-        {3, 0, {{"1", 11, 12}, {"2", 13, 14}, {"3", 11, 12}, {"4", 13, 14}}},
-        {3, 1, {{"1", 19, 20}, {"2", 19, 20}, {"3", 19, 20}, {"4", 19, 20}}},
-    };
-    return kBuffers;
-}
 
 Vector2 NearestPointOnLine(const StepSegment& segment, Vector2 listener) {
     const Vector2 d{segment.q.x - segment.p.x, segment.q.y - segment.p.y};
@@ -302,19 +253,19 @@ int UpdateFootsteps(std::uint32_t now) {
     if (WalkKeyHeld == 0 && TurnKeyHeld == 0) {
         return 0;
     }
-    const StepGroup* group = RowFor(kStepGroups, FloorMaterial);
-    if (group == nullptr) {
+    const StepBuffer* buffer = FindStepBuffer(FloorMaterial);
+    if (buffer == nullptr) {
         return 0;
     }
-    platform::scene::Clump* clump = PlayerSounds[group->record].speakers[0].clump;
+    platform::scene::Clump* clump = PlayerSounds[buffer->record].speakers[0].clump;
     const float t0 = GameClockSeconds;
     if (t0 - LastStepTime > kStepInterval && LeftStepNext == 1 &&
-        !IsSlotPairPlaying(clump, group->slot, "1")) {
-        Step(*group, clump, true, now);
+        !IsSlotPairPlaying(clump, buffer->slot, "1")) {
+        Step(*buffer, clump, true, now);
     }
     if (t0 - LastStepTime > kStepInterval && RightStepNext == 1 &&
-        !IsSlotPairPlaying(clump, group->slot, "1")) {
-        Step(*group, clump, false, now);
+        !IsSlotPairPlaying(clump, buffer->slot, "1")) {
+        Step(*buffer, clump, false, now);
     }
     return 0;
 }

@@ -1,10 +1,11 @@
 #include "game/GameEvents.h"
 
-#include "editor/Picking.h"
 #include "game/Camera.h"
 #include "game/GameFrame.h"
+#include "game/Menu.h"
 #include "game/Player.h"
 #include "game/PlayerMotion.h"
+#include "game/Prompts.h"
 #include "game/SceneSetup.h"
 #include "game/SoundBinding.h"
 #include "game/TitleOverlay.h"
@@ -178,37 +179,8 @@ int ReleaseKey(int keyCode) {
 
 } // namespace
 
-const char* MissingInstrumentPrompt(int missing) {
-    static const char* const kPrompts[] = {
-        "UMV\\Wave\\speak\\allinst.wav",    "UMV\\Wave\\speak\\instmiss01.wav",
-        "UMV\\Wave\\speak\\instmiss02.wav", "UMV\\Wave\\speak\\instmiss03.wav",
-        "UMV\\Wave\\speak\\instmiss04.wav", "UMV\\Wave\\speak\\instmiss05.wav",
-    };
-    if (missing < 0 || missing > 5) {
-        return nullptr;
-    }
-    return kPrompts[missing];
-}
-
-const char* EnergyPrompt(int energy) {
-    static const PromptBand<int> kBands[] = {
-        {90, nullptr},
-        {80, "UMV\\Wave\\speak\\energy01.wav"},
-        {70, "UMV\\Wave\\speak\\energy02.wav"},
-        {60, "UMV\\Wave\\speak\\energy03.wav"},
-        {50, "UMV\\Wave\\speak\\energy04.wav"},
-        {40, "UMV\\Wave\\speak\\energy05.wav"},
-        {30, "UMV\\Wave\\speak\\energy06.wav"},
-        {20, "UMV\\Wave\\speak\\energy07.wav"},
-        {10, "UMV\\Wave\\speak\\energy08.wav"},
-        {5, "UMV\\Wave\\speak\\energy09.wav"},
-    };
-    return BandedPrompt(kBands, energy, "UMV\\Wave\\speak\\energy10.wav");
-}
-
 bool (*EditorKeyHook)(int keyCode) = nullptr;
-std::uint32_t QuitStartedMs = 0;
-int JumpHoldsWalk = 0;
+void (*EditorMouseHook)(int event, const MouseEventData* mouse) = nullptr;
 
 int HandleKey(AppEvent event, void* data) {
     if (data == nullptr) {
@@ -234,27 +206,6 @@ bool AttachInputHandlers() {
     return true;
 }
 
-void EndJumpWalkOnLanding() {
-    const bool kicked = (MotionRequests.bits & kRequestJump) == 0;
-    if (JumpHoldsWalk == 0 || !kicked || PlayerOnFloor == 0 || PlayerVelocity.y > 0.0f) {
-        return;
-    }
-    JumpHoldsWalk = 0;
-    WalkKeyHeld = 0;
-}
-
-void BeginQuitting(std::uint32_t nowMs) {
-    MenuState = kMenuQuitting;
-    QuitStartedMs = nowMs;
-}
-
-void RunQuitTest() {
-    // Unsigned difference: right across the wrap of the millisecond clock.
-    if (MenuState == kMenuQuitting && ReadAppTimer() - QuitStartedMs >= kQuitDelayMs) {
-        RouteAppEvent(AppQuit, nullptr);
-    }
-}
-
 int HandleAppEvent(AppEvent event, void* data) {
     switch (event) {
     case AppCameraSize:
@@ -272,7 +223,9 @@ int HandleAppEvent(AppEvent event, void* data) {
     case AppMouseMove:
     case AppRightButtonDown:
     case AppRightButtonUp:
-        HandlePickMouse(event, static_cast<const MouseEventData*>(data));
+        if (EditorMouseHook != nullptr) {
+            EditorMouseHook(event, static_cast<const MouseEventData*>(data));
+        }
         return kEventHandled;
     case AppPluginAttach:
         return Answer(AttachPlugins());

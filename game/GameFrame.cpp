@@ -1,15 +1,15 @@
 #include "game/GameFrame.h"
 
-#include "editor/Picking.h"
 #include "game/Audibility.h"
 #include "game/Band.h"
 #include "game/Camera.h"
 #include "game/DesignFiles.h"
 #include "game/Footsteps.h"
-#include "game/GameEvents.h"
 #include "game/LineOfSight.h"
+#include "game/Menu.h"
 #include "game/Player.h"
 #include "game/PlayerMotion.h"
+#include "game/Prompts.h"
 #include "game/SceneAssets.h"
 #include "game/SceneSetup.h"
 #include "game/SoundBinding.h"
@@ -36,6 +36,7 @@ int FinaleFlag = 0;
 int ScoreState = kScoreNotSpoken;
 int GameOverFlag = 0;
 FogSettings Fog;
+void (*EditorStepHook)() = nullptr;
 void (*EditorDrawHook)() = nullptr;
 const char* (*EditorTitleHook)() = nullptr;
 
@@ -244,24 +245,6 @@ bool OverlayWanted() {
 
 } // namespace
 
-const char* ScorePrompt(unsigned score) {
-    static const PromptBand<unsigned> kBands[] = {
-        {200, nullptr},
-        {180, "UMV\\Wave\\speak\\score\\score1.wav"},
-        {159, "UMV\\Wave\\speak\\score\\score2.wav"},
-        {138, "UMV\\Wave\\speak\\score\\score3.wav"},
-        {117, "UMV\\Wave\\speak\\score\\score4.wav"},
-        {95, "UMV\\Wave\\speak\\score\\score5.wav"},
-        {74, "UMV\\Wave\\speak\\score\\score6.wav"},
-        {53, "UMV\\Wave\\speak\\score\\score7.wav"},
-        {32, "UMV\\Wave\\speak\\score\\score8.wav"},
-        {17, "UMV\\Wave\\speak\\score\\score9.wav"},
-        {3, "UMV\\Wave\\speak\\score\\score10.wav"},
-        {1, "UMV\\Wave\\speak\\score\\score11.wav"},
-    };
-    return BandedPrompt(kBands, score, nullptr);
-}
-
 void TickFrame() {
     const std::uint32_t nowMs = ReadAppTimer();
     std::string title;
@@ -307,7 +290,9 @@ bool UpdateGame(std::uint32_t nowMs) {
     RunFinale();
     UpdateReverbPairZones(ReverbPairCount, frameTime);
     UpdateReverbPairSight(MainCamera, frameTime);
-    ApplyPickDrag();
+    if (EditorStepHook != nullptr) {
+        EditorStepHook();
+    }
     PlaceCameraAtPlayer(frameTime);
     MovePlayer(Player, frameTime);
     return true;

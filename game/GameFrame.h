@@ -5,7 +5,7 @@
 // draws the frame (RenderFrame) and hands every sound position to the engine. It also counts the
 // seconds left down and writes a status line into the window title.
 //
-// Sections: frame and game globals; the frame; score and loading tables.
+// Sections: frame and game globals; the frame; loading.
 //
 // Thread safety: the game core's thread only.
 
@@ -61,8 +61,11 @@ extern FogSettings Fog;
 // --- The frame ----------------------------------------------------------------------------------
 
 // What the frame asks of the editor, through hooks the program installs (null in the game alone):
-// EditorDrawHook draws over the world in every frame of play, inside the camera's update;
-// EditorTitleHook's text follows the status line in the window title.
+// EditorStepHook runs in every game update, after the reverb pairs and just before the camera is
+// placed at the player (the editor drags its pick there); EditorDrawHook draws over the world in
+// every frame of play, inside the camera's update; EditorTitleHook's text follows the status
+// line in the window title.
+extern void (*EditorStepHook)();
 extern void (*EditorDrawHook)();
 extern const char* (*EditorTitleHook)();
 
@@ -70,22 +73,17 @@ extern const char* (*EditorTitleHook)();
 // started, the loading frame and steps before; the countdown and the window title always.
 void TickFrame();
 // The game's rules for one frame at now (ms): frame time, ambience, resting, cars, audibility,
-// the finale, game over, the score, reverb pairs, dragging, the camera and the player. True.
+// the finale, game over, the score, reverb pairs, the editor's step, the camera and the player.
+// True.
 bool UpdateGame(std::uint32_t nowMs);
 // Clears the camera to the fog colour and draws the title overlay or the world, then presents.
 void RenderFrame(platform::scene::World* world, platform::scene::Camera* camera);
 // The kit's fog render states from Fog.
 void ApplyFog();
 
-// --- Score and loading tables -------------------------------------------------------------------
-
-// The score prompt for a score compared as an unsigned number; null for 0 and 200 and above.
-const char* ScorePrompt(unsigned score);
+// --- Loading ------------------------------------------------------------------------------------
 
 inline constexpr char kDesignName[] = "ambe_2.umv";
-inline constexpr char kPromptIntro[] = "UMV\\Wave\\speak\\keypress\\intro01.wav";
-inline constexpr char kPromptStart[] = "UMV\\Wave\\speak\\keypress\\start02.wav";
-inline constexpr char kPromptGameOver[] = "UMV\\Wave\\speak\\energy11.wav";
 // Counted seconds between two loading steps, less one: a step runs when the mark is more than
 // this above the seconds left.
 constexpr int kLoadingStepSeconds = 4;

@@ -1,6 +1,5 @@
 #include "game/SceneAssets.h"
 
-#include "editor/Picking.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
 #include "game/skeleton.h"
@@ -14,6 +13,8 @@
 #include <string>
 
 namespace ps = platform::scene;
+
+void (*EditorForgetClumpHook)(ps::Clump* clump) = nullptr;
 
 namespace {
 
@@ -107,10 +108,8 @@ void DestroySceneClump(ps::Clump* clump) {
             reference = nullptr;
         }
     };
-    forget(PickedClump);
-    if (PickedAtomic != nullptr && PickedAtomic->GetClump() == clump) {
-        PickedAtomic = nullptr;
-        DragMode = kDragNone;
+    if (EditorForgetClumpHook != nullptr) {
+        EditorForgetClumpHook(clump);
     }
     for (SoundSource& source : SoundSources) {
         forget(source.clump);

@@ -1,7 +1,7 @@
 #pragma once
-// Scene asset helpers shared by the scene set-up, the design loaders, the band, the picking and
-// the editor: loading clumps, worlds and splines by path, taking a clump out of the scene for
-// good, an atomic's bounding box, the car-path helpers and the first atomic of a clump.
+// Scene asset helpers shared by the scene set-up, the design loaders, the band and the editor:
+// loading clumps, worlds and splines by path, taking a clump out of the scene for good, an
+// atomic's bounding box, the car-path helpers and the first atomic of a clump.
 //
 // File names follow the kit's rules: "\" and "/" both separate, and a name that does not exist
 // as written is matched without regard to case; LoadWorld follows them like every other loader.
@@ -26,11 +26,14 @@ platform::scene::World* LoadWorld(const char* path);
 platform::scene::Spline* LoadSpline(const char* path);
 
 // Takes the clump out of the scene for good: every sound slot stopped and released, every
-// reference that a record, the band, the collision speaker or the pick holds to it emptied, then
-// removed from its world and destroyed, so that nothing sounds from it or reaches it afterwards.
-// A null clump is ignored. The editor's clear-all and the design readers (whose reload replaces
-// the speakers of the design) both take speakers out this way.
+// reference that a record, the band, the collision speaker or the editor (EditorForgetClumpHook)
+// holds to it emptied, then removed from its world and destroyed, so that nothing sounds from it
+// or reaches it afterwards. A null clump is ignored. The editor's clear-all and the design
+// readers (whose reload replaces the speakers of the design) both take speakers out this way.
 void DestroySceneClump(platform::scene::Clump* clump);
+// Handed every clump that DestroySceneClump takes out, before it goes, so that a pick of it is
+// let go. The program installs the editor's here; null (the default) hands nothing on.
+extern void (*EditorForgetClumpHook)(platform::scene::Clump* clump);
 
 // The longest image path plus dictionary name that LoadTextureDictionary takes.
 constexpr std::size_t kMaxTextureDictionaryPathChars = 253;

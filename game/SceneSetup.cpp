@@ -3,27 +3,30 @@
 #include "game/Band.h"
 #include "game/Camera.h"
 #include "game/ClumpName.h"
-#include "game/Footsteps.h"
+#include "game/FootstepSets.h"
 #include "game/GameFrame.h"
 #include "game/Player.h"
 #include "game/SceneAssets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
+#include "game/skeleton.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Clump.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Spline.h"
 #include "platform/scene/Texture.h"
 #include "platform/scene/World.h"
+#include "platform/system/Paths.h"
 #include "platform/system/Settings.h"
 #include "platform/system/Shell.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
+#include <cstring>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace scene = platform::scene;
@@ -59,6 +62,7 @@ constexpr std::uint32_t kCarAtomicFlags = scene::kAtomicCollisionTest | scene::k
 const scene::Vector3 kBarrelOrganSpot{433.2f, 111.0f, 287.2f};
 
 constexpr char kCounterPage[] = "/gamecounter.asp?ref=umbrivane&lang=english";
+constexpr char kDataFolder[] = "UMV";
 
 int CountStartSeconds() {
     const std::optional<std::uint32_t> seconds =
@@ -73,64 +77,6 @@ int CountStartSeconds() {
 // A speaker clone; none when the model did not load.
 scene::Clump* CloneSpeaker() {
     return CollisionClump != nullptr ? CollisionClump->Clone() : nullptr;
-}
-
-// The set's record names what the set was built with: the left foot's files of its first
-// buffer's voice "1", the right foot's of voice "2", the voices' distances, and the four files
-// marked as chosen, so that the player-sound dialog can confirm the set as it stands.
-void DescribeStepSet(int record) {
-    for (const StepBuffer& buffer : StepBuffers()) {
-        if (buffer.record != record || buffer.voices.size() < 2) {
-            continue;
-        }
-        PlayerSound& set = PlayerSounds[record];
-        const StepVoice& left = buffer.voices[0];
-        const StepVoice& right = buffer.voices[1];
-        const struct {
-            char* field;
-            int entry;
-        } names[] = {{set.leftMonoWav, left.dryEntry},
-                     {set.leftStereoWav, left.wetEntry},
-                     {set.rightMonoWav, right.dryEntry},
-                     {set.rightStereoWav, right.wetEntry}};
-        for (const auto& name : names) {
-            std::snprintf(name.field, sizeof set.leftMonoWav, "%s", WaveNameTable[name.entry]);
-        }
-        set.minDistance = kStepVoiceMinDistance;
-        set.maxDistance = kStepVoiceMaxDistance;
-        set.rollOff = kStepVoiceRollOff;
-        std::fill(std::begin(set.spare), std::end(set.spare), 1);
-        return;
-    }
-}
-
-void BuildStepSpeakers() {
-    for (int record = 0; record < kStepSetCount; ++record) {
-        for (PlayerSpeaker& place : PlayerSounds[record].speakers) {
-            place.clump = CloneSpeaker();
-        }
-    }
-    for (const StepBuffer& buffer : StepBuffers()) {
-        CreateSlotPairBuffer(PlayerSounds[buffer.record].speakers[0].clump, buffer.slot);
-    }
-    for (const StepBuffer& buffer : StepBuffers()) {
-        scene::Clump* speaker = PlayerSounds[buffer.record].speakers[0].clump;
-        for (const StepVoice& voice : buffer.voices) {
-            AddSlotWavePairFromTable(speaker, buffer.slot, voice.dryEntry, voice.wetEntry,
-                                     voice.name);
-        }
-        for (const StepVoice& voice : buffer.voices) {
-            SetSlotPairDistance(speaker, buffer.slot, voice.name, kStepVoiceMinDistance,
-                                kStepVoiceMaxDistance, kStepVoiceRollOff);
-        }
-        for (const StepVoice& voice : buffer.voices) {
-            SetSlotPairDiffuseRatio(speaker, buffer.slot, kStepDiffuseRatio, voice.name);
-        }
-    }
-    for (int record = 0; record < kStepSetCount; ++record) {
-        DescribeStepSet(record);
-    }
-    ResetStepVolumes(PlayerSounds[0]);
 }
 
 void BuildSectorSpeakers() {
@@ -198,6 +144,21 @@ void StartCarSounds() {
     }
 }
 
+// Whether the data folder is a folder with something in it (in any case of its name, as the
+// game's paths are matched).
+bool HasDataFolder() {
+    std::error_code error;
+    const std::filesystem::path folder = platform::system::ResolveFileName(kDataFolder);
+    return std::filesystem::is_directory(folder, error) &&
+           !std::filesystem::is_empty(folder, error) && !error;
+}
+
+std::string FormatBox(const char* format, const std::string& value) {
+    std::vector<char> text(std::strlen(format) + value.size() + 1);
+    std::snprintf(text.data(), text.size(), format, value.c_str());
+    return text.data();
+}
+
 } // namespace
 
 bool InitGameDefaults() {
@@ -210,7 +171,18 @@ bool InitGameDefaults() {
     if (App.windowHeight == 0) {
         App.windowHeight = kDefaultHeight;
     }
-    StartSoundEngine();
+    // Without its data folder every file of the game would be missing: one box says so, rather
+    // than one box for each of the files the sound engine's start looks for.
+    if (!HasDataFolder()) {
+        std::error_code ignored;
+        const std::string here = std::filesystem::current_path(ignored).string();
+        ShowAppError(FormatBox(kNoDataFolderText, here).c_str());
+        return false;
+    }
+    if (StartSoundEngine() != kSlotDone) {
+        ShowAppError(FormatBox(kNoSoundText, SoundEngineFailure()).c_str());
+        return false;
+    }
     return true;
 }
 
@@ -274,7 +246,7 @@ bool LoadScene(WindowHandle window) {
     ResetReverbPairs();
 
     CollisionClump = LoadClump(kSpeakerModelFile, true);
-    BuildStepSpeakers();
+    BuildStepSpeakers(CollisionClump);
     BuildSectorSpeakers();
 
     CarSpline = LoadSpline(kCarSplineFile);

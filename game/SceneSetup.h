@@ -50,8 +50,17 @@ constexpr int kShortestCountSeconds = 25;
 // --- The events' answers ------------------------------------------------------------------------
 
 // The initialise event: InitApp (false when it fails), 640 x 480 where no size is set, the sound
-// engine (its result is not used); true.
+// engine; true. A game that could not be played is not started: without its data folder (UMV
+// missing, empty or no folder) or without a sound device the error box says why and the answer
+// is false.
 bool InitGameDefaults();
+// The box of a data folder that is missing, empty or no folder; formatted with the folder the
+// game runs in.
+inline constexpr char kNoDataFolderText[] =
+    "The data folder \"UMV\" in \"%s\" is missing, empty or not a folder; the game cannot start";
+// The box of a sound engine that did not start; formatted with the engine's reason.
+inline constexpr char kNoSoundText[] =
+    "The sound engine did not start, and the game is played by ear: %s";
 // The plug-in event: the kit's random-number, world, collision and spline plug-ins (false as
 // soon as one fails), then the clump-name and sound-slot extensions; true.
 bool AttachPlugins();

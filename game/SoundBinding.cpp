@@ -3,6 +3,7 @@
 #include "directsound/DSTessalinePairReverb.h"
 #include "game/records.h"
 #include "hrtf_engine/TLORVRev3DBuffer.h"
+#include "platform/system/InputFile.h"
 #include "platform/system/Paths.h"
 #include "platform/window/Window.h"
 #include "tessaline/TL3DBuffer.h"
@@ -12,11 +13,12 @@
 #include "tessaline/Tessaline.h"
 #include "tessaline_implementation/TessalineImplementation.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,40 +38,50 @@ namespace {
 constexpr int kOutputKind = tessaline::kOutputPairReverb;
 constexpr int kEngine3DKind = tessaline::kEngine3DPairReverb;
 
-// The largest sector-ambience file that is read into memory: about 12 minutes of 16-bit stereo
-// at 22050 Hz, far more than any ambience loop needs.
-constexpr long kMaxSectorWavBytes = 64L * 1024 * 1024;
-
-constexpr const char* kWaveNames[kWaveNameCount] = {
-    "UMV\\Wave\\bil1.wav",
-    "UMV\\Wave\\bil2.wav",
-    "UMV\\Wave\\bil3.wav",
-    "UMV\\Wave\\trin\\mono\\Trin1WetFliser.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin1DryFliser.wav",
-    "UMV\\Wave\\trin\\mono\\Trin2WetFliser.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin2DryFliser.wav",
-    "UMV\\Wave\\trin\\mono\\Trin1WetFortov.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin1DryFortov.wav",
-    "UMV\\Wave\\trin\\mono\\Trin2WetFortov.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin2DryFortov.wav",
-    "UMV\\Wave\\trin\\mono\\Trin1WetTrappe.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin1DryTrappe.wav",
-    "UMV\\Wave\\trin\\mono\\Trin2WetTrappe.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin2DryTrappe.wav",
-    "UMV\\Wave\\trin\\mono\\Trin1wetVej.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin1DryVej.wav",
-    "UMV\\Wave\\trin\\mono\\Trin2WetVej.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin2DryVej.wav",
-    "UMV\\Wave\\trin\\mono\\GrusWet.wav",
-    "UMV\\Wave\\trin\\stereo\\GrusDry.wav",
-    "UMV\\Wave\\bands\\three\\1.wav",
-    "UMV\\Wave\\bands\\three\\2.wav",
-    "UMV\\Wave\\bands\\three\\3.wav",
-    "UMV\\Wave\\bands\\four\\1.wav",
-    "UMV\\Wave\\bands\\four\\2.wav",
-    "UMV\\Wave\\bands\\four\\3.wav",
-    "UMV\\Wave\\bands\\four\\4.wav",
+// Each named entry with its path; the names stand in the table's order.
+constexpr struct {
+    WaveEntry entry;
+    const char* path;
+} kWaveNames[] = {
+    {kWaveCar1, "UMV\\Wave\\bil1.wav"},
+    {kWaveCar2, "UMV\\Wave\\bil2.wav"},
+    {kWaveCar3, "UMV\\Wave\\bil3.wav"},
+    {kWaveTilesLeftMono, "UMV\\Wave\\trin\\mono\\Trin1WetFliser.wav"},
+    {kWaveTilesLeftStereo, "UMV\\Wave\\trin\\stereo\\Trin1DryFliser.wav"},
+    {kWaveTilesRightMono, "UMV\\Wave\\trin\\mono\\Trin2WetFliser.wav"},
+    {kWaveTilesRightStereo, "UMV\\Wave\\trin\\stereo\\Trin2DryFliser.wav"},
+    {kWavePavementLeftMono, "UMV\\Wave\\trin\\mono\\Trin1WetFortov.wav"},
+    {kWavePavementLeftStereo, "UMV\\Wave\\trin\\stereo\\Trin1DryFortov.wav"},
+    {kWavePavementRightMono, "UMV\\Wave\\trin\\mono\\Trin2WetFortov.wav"},
+    {kWavePavementRightStereo, "UMV\\Wave\\trin\\stereo\\Trin2DryFortov.wav"},
+    {kWaveStairsLeftMono, "UMV\\Wave\\trin\\mono\\Trin1WetTrappe.wav"},
+    {kWaveStairsLeftStereo, "UMV\\Wave\\trin\\stereo\\Trin1DryTrappe.wav"},
+    {kWaveStairsRightMono, "UMV\\Wave\\trin\\mono\\Trin2WetTrappe.wav"},
+    {kWaveStairsRightStereo, "UMV\\Wave\\trin\\stereo\\Trin2DryTrappe.wav"},
+    {kWaveRoadLeftMono, "UMV\\Wave\\trin\\mono\\Trin1wetVej.wav"},
+    {kWaveRoadLeftStereo, "UMV\\Wave\\trin\\stereo\\Trin1DryVej.wav"},
+    {kWaveRoadRightMono, "UMV\\Wave\\trin\\mono\\Trin2WetVej.wav"},
+    {kWaveRoadRightStereo, "UMV\\Wave\\trin\\stereo\\Trin2DryVej.wav"},
+    {kWaveGravelMono, "UMV\\Wave\\trin\\mono\\GrusWet.wav"},
+    {kWaveGravelStereo, "UMV\\Wave\\trin\\stereo\\GrusDry.wav"},
+    {kWaveBandThree1, "UMV\\Wave\\bands\\three\\1.wav"},
+    {kWaveBandThree2, "UMV\\Wave\\bands\\three\\2.wav"},
+    {kWaveBandThree3, "UMV\\Wave\\bands\\three\\3.wav"},
+    {kWaveBandFour1, "UMV\\Wave\\bands\\four\\1.wav"},
+    {kWaveBandFour2, "UMV\\Wave\\bands\\four\\2.wav"},
+    {kWaveBandFour3, "UMV\\Wave\\bands\\four\\3.wav"},
+    {kWaveBandFour4, "UMV\\Wave\\bands\\four\\4.wav"},
 };
+static_assert(std::size(kWaveNames) == kWaveNameCount, "a path for every named entry");
+constexpr bool NamesStandInTableOrder() {
+    for (int index = 0; index < kWaveNameCount; ++index) {
+        if (kWaveNames[index].entry != index) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(NamesStandInTableOrder(), "entry i of the wave-name table is named by WaveEntry i");
 
 // What kind of buffer a slot holds. The engine library keeps its classes' type information
 // inside, so the binding remembers the kind of every buffer it stores instead of asking.
@@ -91,7 +103,7 @@ std::unordered_set<ps::Clump*>& SlotClumps() {
 // into these; they are freed only when the program ends.
 struct CachedImage {
     std::string path;
-    std::unique_ptr<unsigned char[]> bytes;
+    std::vector<std::uint8_t> bytes;
 };
 std::vector<CachedImage>& CachedImages() {
     static std::vector<CachedImage> images;
@@ -100,7 +112,7 @@ std::vector<CachedImage>& CachedImages() {
 
 bool WasReadFrom(const unsigned char* image, const char* path) {
     for (const CachedImage& cached : CachedImages()) {
-        if (cached.bytes.get() == image) {
+        if (cached.bytes.data() == image) {
             return cached.path == path;
         }
     }
@@ -112,6 +124,12 @@ bool WasReadFrom(const unsigned char* image, const char* path) {
 const char* InternPairName(const char* name) {
     static std::unordered_set<std::string> names;
     return names.emplace(name != nullptr ? name : "").first->c_str();
+}
+
+// Why the engine could not be created at the last start.
+std::string& EngineFailureText() {
+    static std::string text;
+    return text;
 }
 
 bool IsRegistered() {
@@ -237,12 +255,15 @@ int WithFilledSlot(const ps::Clump* clump, int slot, Buffer* (*as)(CTLBuffer*), 
     return code == kSlotEmpty ? kSlotDone : code;
 }
 
+// Whether the file can be opened for reading: a regular file of any size. A FIFO or a device
+// counts as missing, and testing it never waits for a writer.
 bool FileOpens(const char* path) {
-    std::FILE* file = platform::system::OpenFile(path != nullptr ? path : "", "rb");
-    if (file == nullptr) {
+    const int fd = platform::system::OpenInputDescriptor(
+        platform::system::ResolveFileName(path != nullptr ? path : ""), UINT64_MAX);
+    if (fd < 0) {
         return false;
     }
-    std::fclose(file);
+    close(fd);
     return true;
 }
 
@@ -262,30 +283,17 @@ bool IsReadableWave(const char* path) {
     }
 }
 
-// The whole of a regular file of at most kMaxSectorWavBytes, in a new heap block; null when it
-// cannot be read. The block also holds at least a RIFF header's 8 bytes, and the length that
-// header gives fits in the block, so a buffer made from the image reads nothing outside it.
-unsigned char* ReadWaveImage(const char* path) {
-    const std::string name = platform::system::ResolveFileName(path);
-    struct stat info {};
-    if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 8 ||
-        info.st_size > kMaxSectorWavBytes) {
-        return nullptr;
+// The whole of a regular file of at most the wave loader's size cap; empty when it cannot be
+// read. An image holds at least a RIFF header's 8 bytes, and the length that header gives fits in
+// it, so a buffer made from the image reads nothing outside it.
+std::vector<std::uint8_t> ReadWaveImage(const char* path) {
+    std::vector<std::uint8_t> bytes;
+    if (!platform::system::ReadInputFile(platform::system::ResolveFileName(path),
+                                         CTLWaveFileSource::kMaxFileBytes, &bytes) ||
+        bytes.size() < 8 || CTLWaveMemorySource::ImageLength(bytes.data()) > bytes.size()) {
+        return {};
     }
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) {
-        return nullptr;
-    }
-    const auto size = static_cast<std::size_t>(info.st_size);
-    auto* block = new unsigned char[size];
-    const bool read = std::fread(block, 1, size, file) == size;
-    std::fclose(file);
-    const std::uint32_t claimed = CTLWaveMemorySource::ImageLength(block);
-    if (!read || claimed > size) {
-        delete[] block;
-        return nullptr;
-    }
-    return block;
+    return bytes;
 }
 
 // The cached image of the channel for the path: the first sector whose channel names it exactly
@@ -346,18 +354,19 @@ CTLBuffer* SectorChannelBuffer(const ps::Clump* clump, int channel, const char* 
     if (unsigned char* image = FindCachedImage(channel, path)) {
         return SoundEngine->CTessaline::CreateBufferFromMemory(image, kPlainBufferFlags);
     }
-    std::unique_ptr<unsigned char[]> image(ReadWaveImage(path));
-    if (image == nullptr) {
+    std::vector<std::uint8_t> image = ReadWaveImage(path);
+    if (image.empty()) {
         return nullptr;
     }
     CTLBuffer* buffer =
-        SoundEngine->CTessaline::CreateBufferFromMemory(image.get(), kPlainBufferFlags);
+        SoundEngine->CTessaline::CreateBufferFromMemory(image.data(), kPlainBufferFlags);
     // Kept while the program runs, so that other sectors naming the file share it; not a wave
     // the engine reads, or without a sector to keep it, it goes (a buffer holds its own copy of
     // the samples).
     SectorSettings* owner = SectorOfSpeaker(clump);
     if (buffer != nullptr && owner != nullptr) {
-        owner->cachedImage[channel] = image.get();
+        // Moving the bytes keeps them where they are, so the record's pointer stays good.
+        owner->cachedImage[channel] = image.data();
         CachedImages().push_back({path, std::move(image)});
     }
     return buffer;
@@ -386,7 +395,7 @@ int CheckPairFile(const char* path) {
 
 void FillWaveNameTable() {
     for (int index = 0; index < kWaveNameCount; ++index) {
-        std::snprintf(WaveNameTable[index], kWaveNameChars, "%s", kWaveNames[index]);
+        std::snprintf(WaveNameTable[index], kWaveNameChars, "%s", kWaveNames[index].path);
     }
 }
 
@@ -395,14 +404,20 @@ int StartSoundEngine() {
         return kSlotDone;
     }
     ORV_SetHRTFDir(nullptr);
+    std::string& failure = EngineFailureText();
+    failure.clear();
     try {
         // The game's own window does not exist yet; the device needs none.
         SoundEngine = CreateTessaline(kOutputKind, kEngine3DKind, nullptr);
-    } catch (CTLException* failure) {
-        delete failure;
+    } catch (CTLException* raised) {
+        failure = raised->GetText();
+        delete raised;
         SoundEngine = nullptr;
     }
     if (SoundEngine == nullptr) {
+        if (failure.empty()) {
+            failure = "the engine could not be created";
+        }
         return kSlotNoEngine;
     }
     SoundEngine->CreateListener();
@@ -413,6 +428,10 @@ int StartSoundEngine() {
         }
     }
     return kSlotDone;
+}
+
+const std::string& SoundEngineFailure() {
+    return EngineFailureText();
 }
 
 int StopSoundEngine() {

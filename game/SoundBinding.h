@@ -28,6 +28,7 @@
 #include "platform/scene/Clump.h"
 
 #include <cstdint>
+#include <string>
 
 class CTessaline;
 class CTLBuffer;
@@ -54,8 +55,44 @@ constexpr int kPlainBufferFlags = 11;
 // The level of every spoken prompt.
 constexpr float kPromptVolume = 0.18f;
 
+// The entries of the built-in WAV paths by name, in the table's order (SoundBinding.cpp pairs
+// each with its path): the cars' engines, the footsteps and the bands of three and four. The
+// footstep files come in a pair for each foot of a floor: the mono file (named "Wet", the step
+// with the room's reverberation) is the voice's 3D half, sounded at the footstep set's speakers;
+// the stereo file ("Dry", the step at the feet) its 2D half. The gravel has one pair for both
+// feet.
+enum WaveEntry : int {
+    kWaveCar1 = 0,
+    kWaveCar2,
+    kWaveCar3,
+    kWaveTilesLeftMono,
+    kWaveTilesLeftStereo,
+    kWaveTilesRightMono,
+    kWaveTilesRightStereo,
+    kWavePavementLeftMono,
+    kWavePavementLeftStereo,
+    kWavePavementRightMono,
+    kWavePavementRightStereo,
+    kWaveStairsLeftMono,
+    kWaveStairsLeftStereo,
+    kWaveStairsRightMono,
+    kWaveStairsRightStereo,
+    kWaveRoadLeftMono,
+    kWaveRoadLeftStereo,
+    kWaveRoadRightMono,
+    kWaveRoadRightStereo,
+    kWaveGravelMono,
+    kWaveGravelStereo,
+    kWaveBandThree1,
+    kWaveBandThree2,
+    kWaveBandThree3,
+    kWaveBandFour1,
+    kWaveBandFour2,
+    kWaveBandFour3,
+    kWaveBandFour4,
+    kWaveNameCount
+};
 // The built-in WAV paths, filled by StartSoundEngine; the first 26 are test-opened there.
-constexpr int kWaveNameCount = 28;
 constexpr int kWaveNameChars = 100;
 constexpr int kTestedWaveNameCount = 26;
 extern char WaveNameTable[kWaveNameCount][kWaveNameChars];
@@ -83,6 +120,9 @@ extern int SoundSlotsOffset;
 // 5) and its listener, fills WaveNameTable and shows one box per missing file among its first 26
 // entries. 0, or 2 when the engine cannot be created; a second call does nothing and answers 0.
 int StartSoundEngine();
+// Why the last StartSoundEngine could not create the engine (the engine's own text, with the
+// sound device's reason); empty when it could.
+const std::string& SoundEngineFailure();
 // Deletes the listener, then the engine; the buffers still held by slots and the prompt are
 // marked and freed first. Afterwards every slot is empty and nothing reaches the engine. 0.
 int StopSoundEngine();

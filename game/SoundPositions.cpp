@@ -1,5 +1,6 @@
 #include "game/SoundPositions.h"
 
+#include "game/FootstepSets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
 #include "hrtf_engine/TLORVRev3DBuffer.h"
@@ -9,34 +10,12 @@
 #include "tessaline/TL3DListener.h"
 #include "tessaline/Tessaline.h"
 
-#include <algorithm>
-#include <initializer_list>
-#include <iterator>
-
 namespace ps = platform::scene;
 
 namespace {
 
-// The footstep voice groups by floor material; the first group that lists a material holds.
-struct FootstepGroupRow {
-    FootstepVoiceGroup group;
-    std::initializer_list<int> materials;
-};
-
-const FootstepGroupRow kFootstepGroups[] = {
-    {{0, 0, 1}, {27, 44, 45, 93, 80, 18}},
-    {{0, 1, 2}, {20, 21, 23, 17, 66, 16, 15, 14, 9,  7,  25, 67, 26, 37, 29, 31, 49, 32, 38, 39,
-                 41, 46, 64, 6,  65, 4,  1,  0,  24, 92, 91, 81, 79, 89, 97, 90, 34, 11, 82}},
-    {{3, 1, 2}, {78, 98, 62, 63}},
-    {{0, 2, 4}, {88, 48, 96}},
-    {{1, 0, 1}, {87, 85, 101, 84, 86, 100, 102, 60, 59, 104, 105, 106, 107, 108}},
-    {{2, 0, 1}, {75, 69, 99, 70, 61, 73}},
-    {{2, 1, 2}, {95}},
-    {{3, 0, 2}, {53, 50, 51, 94, 52}},
-};
-
-// Voice names by number: "1" .. "8".
-constexpr const char* kVoiceNames[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
+// The band's voice names by number: "1" .. "5".
+constexpr const char* kBandVoiceNames[kBandPlayerCount] = {"1", "2", "3", "4", "5"};
 
 EngineVector ClumpPosition(const ps::Clump* clump) {
     return ToEngineSpace(clump->GetFrame()->GetWorldMatrix().pos);
@@ -63,20 +42,21 @@ void PlaceVoiceAtClump(CTLORVRev3DBuffer* buffer, const char* voice, const ps::C
     }
 }
 
+// The voices of the floor material's step buffer, two at each of the buffer's speakers.
 void PlaceFootsteps() {
-    const FootstepVoiceGroup* group = FindFootstepVoiceGroup(FloorMaterial);
-    if (group == nullptr) {
+    const StepBuffer* steps = FindStepBuffer(FloorMaterial);
+    if (steps == nullptr) {
         return;
     }
-    const PlayerSound& sound = PlayerSounds[group->record];
-    CTLORVRev3DBuffer* buffer = GetSlotPairBuffer(sound.speakers[0].clump, group->slot);
+    const PlayerSound& sound = PlayerSounds[steps->record];
+    CTLORVRev3DBuffer* buffer = GetSlotPairBuffer(sound.speakers[0].clump, steps->slot);
     if (buffer == nullptr) {
         return;
     }
-    for (int place = 0; place < group->speakerCount; ++place) {
+    for (int place = 0; place < steps->speakerCount; ++place) {
         const ps::Clump* speaker = sound.speakers[place].clump;
-        PlaceVoiceAtClump(buffer, kVoiceNames[2 * place], speaker);
-        PlaceVoiceAtClump(buffer, kVoiceNames[2 * place + 1], speaker);
+        PlaceVoiceAtClump(buffer, kStepVoiceNames[2 * place], speaker);
+        PlaceVoiceAtClump(buffer, kStepVoiceNames[2 * place + 1], speaker);
     }
 }
 
@@ -101,7 +81,7 @@ void PlaceBand() {
     }
     for (int n = 1; n <= BandSize; ++n) {
         const BandPlayer& player = BandPlayers[n - 1];
-        PlaceVoice(buffer, kVoiceNames[n - 1], ToEngineSpace({player.x, player.y, player.z}));
+        PlaceVoice(buffer, kBandVoiceNames[n - 1], ToEngineSpace({player.x, player.y, player.z}));
     }
 }
 
@@ -109,16 +89,6 @@ void PlaceBand() {
 
 EngineVector ToEngineSpace(ps::Vector3 scene) {
     return {-scene.x, scene.z, scene.y};
-}
-
-const FootstepVoiceGroup* FindFootstepVoiceGroup(int floorMaterial) {
-    for (const FootstepGroupRow& row : kFootstepGroups) {
-        if (std::find(row.materials.begin(), row.materials.end(), floorMaterial) !=
-            row.materials.end()) {
-            return &row.group;
-        }
-    }
-    return nullptr;
 }
 
 int UpdateSoundPositions() {

@@ -20,23 +20,12 @@ struct EngineVector {
 // The mapping of a scene position or direction into engine space: (x, y, z) -> (-x, z, y).
 EngineVector ToEngineSpace(platform::scene::Vector3 scene);
 
-// Which footstep buffer sounds on a floor material and where its voices stand: the buffer is in
-// `slot` on speaker place 0 of PlayerSound record `record`; voices "2k+1" and "2k+2" stand at
-// speaker place k, for k below speakerCount (1, 2 or 4).
-struct FootstepVoiceGroup {
-    int record = 0;
-    int slot = 0;
-    int speakerCount = 0;
-};
-// The group of the floor material, or null for a material no group lists.
-const FootstepVoiceGroup* FindFootstepVoiceGroup(int floorMaterial);
-
 // Positions, in this order: the collision remarks (CollisionClump, slot 0), the sound sources
-// 0..39 and the cars 0..9 (slot 0 of their clumps), the footstep voices of the current floor
-// material, the reverb pairs 0..9 (voice "1" at the first clump, "2" at the second), the band's
-// voices "1".."BandSize" at their players' stored positions (only while BandSize is 2 to 5);
-// then UpdateListener and one commit. Empty slots and missing clumps are skipped. 2 without an
-// engine, else 0.
+// 0..39 and the cars 0..9 (slot 0 of their clumps), the voices of the current floor material's
+// step buffer at its speakers (game/FootstepSets.h), the reverb pairs 0..9 (voice "1" at the
+// first clump, "2" at the second), the band's voices "1".."BandSize" at their players' stored
+// positions (only while BandSize is 2 to 5); then UpdateListener and one commit. Empty slots and
+// missing clumps are skipped. 2 without an engine, else 0.
 int UpdateSoundPositions();
 // Sets the listener from MainCamera's world matrix: the mapped position, front = the mapped at
 // vector, top = the mapped up vector; no commit. 9 without MainCamera, 0 while the slots are not

@@ -1,18 +1,20 @@
 #include "game/TextTokenizer.h"
 
+#include "platform/system/InputFile.h"
 #include "platform/system/Paths.h"
 
 TextTokenizer::~TextTokenizer() {
     Close();
 }
 
-bool TextTokenizer::Open(const char* path) {
+bool TextTokenizer::Open(const char* path, std::uint64_t maxBytes) {
     if (file_ != nullptr || path == nullptr) {
         return false;
     }
     // Binary mode: the carriage returns of CR LF files are dropped by GetChar on every platform.
     // Design files are named with "\" separators, in whatever case the game writes them.
-    std::FILE* file = platform::system::OpenFile(path, "rb");
+    std::FILE* file =
+        platform::system::OpenInputFile(platform::system::ResolveFileName(path), maxBytes);
     if (file == nullptr) {
         return false;
     }

@@ -10,6 +10,7 @@
 // Thread safety: one tokenizer belongs to one thread. It owns its open file.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // The options that SetOptions copies in whole.
@@ -30,8 +31,9 @@ public:
     TextTokenizer& operator=(const TextTokenizer&) = delete;
 
     // Opens the file when none is open; false (and no change) when one is, or when it cannot be
-    // opened. The line counter keeps its value.
-    bool Open(const char* path);
+    // opened, is no regular file (a FIFO or a device is never waited on) or is larger than
+    // maxBytes. The line counter keeps its value.
+    bool Open(const char* path, std::uint64_t maxBytes = UINT64_MAX);
     // Closes the file when one is open; a second close does nothing. Reads after it answer an
     // empty text and -1, as at the end of the file.
     void Close();

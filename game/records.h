@@ -213,7 +213,7 @@ constexpr int kGameEngineParameter = 16;
 float GetGameWalkSpeed();
 void SetGameWalkSpeed(float speed);
 
-// 0 playing, 1 paused, 2 title menu, 3 quitting (the values are in GameEvents.h).
+// 0 playing, 1 paused, 2 title menu, 3 quitting (the values are in Menu.h).
 extern int MenuState;
 extern int BandSize; // 3, 4 or 5; -5 until the band is chosen
 extern int LastCollectedIndex;

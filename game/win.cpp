@@ -1,13 +1,13 @@
 #include "game/win.h"
 
 #include "game/FramePacer.h"
-#include "game/StartWord.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
 #include "platform/system/Settings.h"
 #include "platform/system/Tsc.h"
+#include "resources/StartWord.h"
 #include "util/str.h"
 
 #include <algorithm>
@@ -175,7 +175,7 @@ int FailEngineStart(WindowHandle windowHandle) {
     ShowAppError("Failed to Initialise RenderWare");
     window::DestroyWindow(windowHandle);
     RouteAppEvent(AppTerminate, nullptr);
-    return 0;
+    return kFailedStartExitCode;
 }
 
 int RunMessageLoop() {
@@ -237,15 +237,16 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
                            window::kBoxIconError);
         return 0;
     }
+    // Each failure has said why (a box, or the window system's line on stderr without a display).
     if (RouteAppEvent(AppInitialise, nullptr) == kEventFailed) {
-        return 0;
+        return kFailedStartExitCode;
     }
     if (RegisterMainWindowClass(instance) == 0) {
-        return 0;
+        return kFailedStartExitCode;
     }
     WindowHandle mainWindow = CreateMainWindow(instance);
     if (mainWindow == nullptr) {
-        return 0;
+        return kFailedStartExitCode;
     }
     Platform.window = mainWindow;
     Platform.instance = instance;

@@ -132,7 +132,12 @@ extern DeviceChoice Device;
 
 // --- Entry and window ---------------------------------------------------------------------------
 
-// The entry sequence; answers the exit code. A previous instance ends it at once with a box.
+// The exit code of a start that failed (initialise, window, engine start), after its reason was
+// shown: the program never ends as if it had run when it could not.
+constexpr int kFailedStartExitCode = 1;
+
+// The entry sequence; answers the exit code. A previous instance ends it at once with a box, and
+// a command-line word that is no start word silently, both with 0.
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
 std::uint16_t RegisterMainWindowClass(void* instance);
 WindowHandle CreateMainWindow(void* instance);

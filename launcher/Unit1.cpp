@@ -1,8 +1,8 @@
 #include "launcher/Unit1.h"
 
-#include "game/StartWord.h"
 #include "platform/system/Shell.h"
 #include "resources/LauncherForm.h"
+#include "resources/StartWord.h"
 
 #include <exception>
 

@@ -2,6 +2,7 @@
 
 #include "platform/system/Shell.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -54,9 +55,21 @@ int MakeLinks(const std::string& installFolder) {
     return made;
 }
 
+std::string InstallFolderProblem(const std::string& installFolder) {
+    const std::string problem = platform::links::PathProblem(installFolder);
+    if (problem.empty()) {
+        return {};
+    }
+    return "no links made: the install folder \"" + installFolder + "\" " + problem +
+           ", from which desktops cannot start programs; install Umbrivane in another folder";
+}
+
 void Form_Load() {
     const std::string folder = platform::system::InstallFolder();
-    if (!folder.empty()) {
+    const std::string problem = InstallFolderProblem(folder);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "Tarnlink: %s\n", problem.c_str());
+    } else if (!folder.empty()) {
         MakeLinks(folder);
     }
     // The launcher shows its own window; whether it started is not looked at.

@@ -4,15 +4,18 @@
 // stay, and so does every folder that still holds something.
 
 #include "linkmaker/Form1.h"
+#include "platform/system/InputFile.h"
 #include "platform/system/Shell.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -20,16 +23,31 @@ namespace fs = std::filesystem;
 
 constexpr char kManifest[] = "Remove.manifest";
 
+// The largest menu entry and manifest read: an entry is a few hundred bytes, the manifest names
+// a few hundred files.
+constexpr std::uint64_t kMaxEntryBytes = 64 << 10;
+constexpr std::uint64_t kMaxManifestBytes = 4 << 20;
+
+// The lines of a regular file of at most maxBytes; nothing when it is missing or refused (a FIFO
+// or a device is never waited on).
+std::optional<std::vector<std::string>> ReadLines(const fs::path& file, std::uint64_t maxBytes) {
+    std::string text;
+    if (!platform::system::ReadInputFile(file.string(), maxBytes, &text)) {
+        return std::nullopt;
+    }
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 // True when the entry in `file` starts this folder's program: it is one of the links put down.
 bool IsOurEntry(const PlacedLink& placed) {
-    std::ifstream in(placed.file);
+    const std::optional<std::vector<std::string>> lines = ReadLines(placed.file, kMaxEntryBytes);
     const std::string exec = platform::links::ExecLine(placed.link);
-    for (std::string line; std::getline(in, line);) {
-        if (line == exec) {
-            return true;
-        }
-    }
-    return false;
+    return lines && std::find(lines->begin(), lines->end(), exec) != lines->end();
 }
 
 // The file a manifest line names, when it lies inside the folder (through no link out of it).
@@ -48,7 +66,10 @@ bool InsideFolder(const fs::path& folder, const std::string& line, fs::path* fil
     if (error) {
         return false;
     }
-    const auto [end, unused] = std::mismatch(folder.begin(), folder.end(), parent.begin());
+    // The parent must begin with the folder's own parts; one that resolved to an ancestor of the
+    // folder (through a link inside it) is shorter and does not.
+    const auto [end, unused] =
+        std::mismatch(folder.begin(), folder.end(), parent.begin(), parent.end());
     (void)unused;
     if (end != folder.end()) {
         return false;
@@ -74,14 +95,15 @@ int main() {
         }
     }
 
-    std::ifstream manifest(folder / kManifest);
+    const std::optional<std::vector<std::string>> manifest =
+        ReadLines(folder / kManifest, kMaxManifestBytes);
     if (!manifest) {
         std::fprintf(stderr, "Remove: %s not found in %s; only the links were removed\n", kManifest,
                      folder.c_str());
         return 1;
     }
     std::set<fs::path> folders;
-    for (std::string line; std::getline(manifest, line);) {
+    for (const std::string& line : *manifest) {
         fs::path file;
         if (!InsideFolder(folder, line, &file)) {
             continue;
@@ -98,7 +120,6 @@ int main() {
             folders.insert(up);
         }
     }
-    manifest.close();
     fs::remove(folder / kManifest, error);
     // Deepest first, so that a folder emptied by its subfolders' removal goes too.
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) {

@@ -1,6 +1,7 @@
 #include "orv_util/hrtfdbase.h"
 
 #include "orv_util/OrvRenderException.h"
+#include "platform/system/InputFile.h"
 #include "platform/system/Paths.h"
 #include "util/dump.h"
 
@@ -77,6 +78,10 @@ float ParseReal(const char* text) {
     return error == std::errc() ? static_cast<float>(value) : 0.0f;
 }
 
+// The largest file of a set that is opened: the tap file of the largest set that can be valid
+// (its 32-bit values); the two text files are far smaller.
+constexpr std::uint64_t kMaxSetFileBytes = CHrtfdBase::kMaxSampleValues * sizeof(float);
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -84,16 +89,18 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens one file of the folder, named as the set's folders name it ("folder\file"); a path that
 // does not fit the reader's buffer counts as a file that cannot be found.
-File OpenInFolder(const std::string& folder, const char* fileName, const char* mode,
-                  const char* missingMessage) {
+File OpenInFolder(const std::string& folder, const char* fileName, const char* missingMessage) {
     char path[CHrtfdBase::kTokenChars + 1];
     const int length = std::snprintf(path, sizeof path, "%s\\%s", folder.c_str(), fileName);
     if (length < 0 || length >= static_cast<int>(sizeof path)) {
         throw COrvRenderException(missingMessage, 2);
     }
     gDump << path << "\n";
-    // Both separators divide the path, and names match without regard to case.
-    File file(platform::system::OpenFile(path, mode));
+    // Both separators divide the path, and names match without regard to case. Like a missing
+    // file, a FIFO or a device is refused without waiting, and so is a file larger than the
+    // largest set that can be valid.
+    File file(
+        platform::system::OpenInputFile(platform::system::ResolveFileName(path), kMaxSetFileBytes));
     if (!file) {
         throw COrvRenderException(missingMessage, 2);
     }
@@ -185,8 +192,7 @@ void CHrtfdBase::Load(const char* folderText) {
     char token[kTokenChars + 1];
 
     {
-        File header =
-            OpenInFolder(folder, "header.dat", "r", "Error locating header for hrtf database");
+        File header = OpenInFolder(folder, "header.dat", "Error locating header for hrtf database");
         ReadToken(header.get(), token);
         name.assign(token, std::min<size_t>(std::strlen(token), kNameChars));
         ReadToken(header.get(), token);
@@ -208,8 +214,8 @@ void CHrtfdBase::Load(const char* folderText) {
     azimuthStep = azimuthCount != 0 ? static_cast<float>(360.0 / azimuthCount) : 0.0f;
 
     {
-        File distribution = OpenInFolder(folder, "d.dat", "r",
-                                         "Error locating distribution matrix for hrtf database");
+        File distribution =
+            OpenInFolder(folder, "d.dat", "Error locating distribution matrix for hrtf database");
         rings.assign(static_cast<size_t>(ringCount), HrtfRing{0.0f, 0});
         for (HrtfRing& ring : rings) {
             ReadToken(distribution.get(), token);
@@ -233,7 +239,7 @@ void CHrtfdBase::Load(const char* folderText) {
         throw COrvRenderException(kInvalidDistribution, 2);
     }
 
-    File taps = OpenInFolder(folder, "htd.cb", "rb", "Error locating htd matrix for hrtf database");
+    File taps = OpenInFolder(folder, "htd.cb", "Error locating htd matrix for hrtf database");
     const size_t valueCount = static_cast<size_t>(filterCount) * static_cast<size_t>(tapCount);
     try {
         // Values that a short file does not cover stay 0.

@@ -1,10 +1,10 @@
 #include "tessaline/TLWaveLoader.h"
 
+#include "platform/system/InputFile.h"
 #include "platform/system/Paths.h"
 #include "tessaline/TLBuffer.h"
 #include "tessaline/Tessaline.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <limits>
@@ -39,24 +39,23 @@ CTLWaveException::CTLWaveException(int code, const char* reasonFormat, ...) : co
 
 // CTLWaveFileSource ------------------------------------------------------------------------
 
-CTLWaveFileSource::CTLWaveFileSource(const char* fileName)
-    : file_(fileName != nullptr ? platform::system::OpenFile(fileName, "rb") : nullptr) {
+CTLWaveFileSource::CTLWaveFileSource(const char* fileName) : file_(nullptr) {
     if (fileName == nullptr) {
         throw CTLWaveException(CTLWaveException::kOpenFailed, "no file name");
     }
+    namespace ps = platform::system;
+    ps::InputRefusal refusal = ps::InputRefusal::kNone;
+    file_ = ps::OpenInputFile(ps::ResolveFileName(fileName), kMaxFileBytes, &refusal);
     if (file_ == nullptr) {
         throw CTLWaveException(CTLWaveException::kOpenFailed, "cannot open \"%s\": %s", fileName,
-                               std::strerror(errno));
+                               ps::RefusalText(refusal));
     }
-    // The length bounds every later read and skip. A file that cannot be measured (a folder,
-    // a stream) counts as empty and fails at its first read.
+    // The length bounds every later read and skip.
+    static_assert(kMaxFileBytes <= std::numeric_limits<std::uint32_t>::max(),
+                  "a wave file's length is kept in 32 bits");
     if (std::fseek(file_, 0, SEEK_END) == 0) {
         const long length = std::ftell(file_);
-        if (length > 0) {
-            lengthBytes_ = length > long{std::numeric_limits<std::uint32_t>::max()}
-                               ? std::numeric_limits<std::uint32_t>::max()
-                               : static_cast<std::uint32_t>(length);
-        }
+        lengthBytes_ = length > 0 ? static_cast<std::uint32_t>(length) : 0;
     }
     std::fseek(file_, 0, SEEK_SET);
 }

@@ -57,7 +57,13 @@ public:
 // A file opened "rb". Reading 0 bytes answers false, as a failed read of one empty item does.
 class CTLWaveFileSource final : public CTLWaveSource {
 public:
-    // Throws CTLWaveException 1 when the file cannot be opened or no name (null) is given.
+    // The largest wave file read: about 25 minutes of 16-bit stereo at 22050 Hz, far more than
+    // any sound of the game needs, so that a huge (or sparse) file cannot fill the memory.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{64} << 20;
+
+    // Throws CTLWaveException 1 when no name (null) is given, or the file cannot be opened, or
+    // it is no regular file (a FIFO, a device, a folder: nothing waits for a writer or reads
+    // without end) or is larger than kMaxFileBytes.
     explicit CTLWaveFileSource(const char* fileName);
     ~CTLWaveFileSource() override;
 

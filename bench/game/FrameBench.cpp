@@ -7,6 +7,7 @@
 #include "game/Band.h"
 #include "game/GameEvents.h"
 #include "game/GameFrame.h"
+#include "game/Menu.h"
 #include "game/Player.h"
 #include "game/SceneSetup.h"
 #include "game/SoundBinding.h"
@@ -15,7 +16,9 @@
 #include "game/records.h"
 #include "game/win.h"
 #include "platform/scene/World.h"
-#include "tests/game/SoundTestSupport.h"
+#include "tests/support/GameDataFolder.h"
+#include "tests/support/Signals.h"
+#include "tests/support/Wav.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -33,8 +37,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using soundtest::Noise;
-using soundtest::WriteWav;
 
 bool Build(const fs::path& path, const std::string& description) {
     scenebuilder::SceneBuilder builder;
@@ -66,7 +68,7 @@ std::string Town() {
 }
 
 // The scene's files, laid out as the install folder lays them out.
-bool MakeData(const soundtest::DataFolder& data) {
+bool MakeData(const testsupport::GameDataFolder& data) {
     const char* spline = "spline closed\npoint -100 0 -100\npoint 100 0 -100\npoint 100 0 100\n"
                          "point -100 0 100\n";
     if (!Build(data.Path(kWalkWorldFile), Town()) ||
@@ -76,13 +78,14 @@ bool MakeData(const soundtest::DataFolder& data) {
         !Build(data.Path("UMV\\Splines\\vekspline.SPL"), spline)) {
         return false;
     }
-    WriteWav(data.Path(kBarrelOrganWav), 1, Noise(22050, 1, 3000, 9));
+    testsupport::WriteWav(data.Path(kBarrelOrganWav), 1, testsupport::NonZeroNoise(22050, 3000, 9));
     for (const char* band : {"three", "four", "five"}) {
         for (int k = 1; k <= 5; ++k) {
             const fs::path path = data.Path(std::string("UMV\\Wave\\bands\\") + band + "\\" +
                                             std::to_string(k) + ".wav");
             fs::create_directories(path.parent_path());
-            WriteWav(path, 1, Noise(22050, 1, 3000, static_cast<unsigned>(k)));
+            testsupport::WriteWav(path, 1,
+                                  testsupport::NonZeroNoise(22050, 3000, static_cast<unsigned>(k)));
         }
     }
     return true;
@@ -105,7 +108,7 @@ void PlaceSources() {
         source.clump->GetFrame()->Translate({-200.0f + 10.0f * i, 1.0f, 5.0f * (i % 7)},
                                             platform::scene::CombineOp::Replace);
         WalkWorld->AddClump(source.clump);
-        LoadSlotSound(source.clump, 0, soundtest::kMonoWav);
+        LoadSlotSound(source.clump, 0, testsupport::kMonoWav);
         SetSlotDistance(source.clump, 0, 1.0f, 50.0f, 2.0f);
         source.maxDistance = 50.0f;
         source.activeDistance = 120.0f;
@@ -129,8 +132,8 @@ void PlacePairs() {
         WalkWorld->AddClump(pair.firstClump);
         WalkWorld->AddClump(pair.secondClump);
         CreateSlotPairBuffer(pair.firstClump, 0);
-        AddSlotWavePair(pair.firstClump, 0, soundtest::kMonoWav, soundtest::kStereoWav, "1");
-        AddSlotWavePair(pair.firstClump, 0, soundtest::kMonoWav, soundtest::kStereoWav, "2");
+        AddSlotWavePair(pair.firstClump, 0, testsupport::kMonoWav, testsupport::kStereoWav, "1");
+        AddSlotWavePair(pair.firstClump, 0, testsupport::kMonoWav, testsupport::kStereoWav, "2");
         PlaySlotSoundAndCommit(pair.firstClump, 0, "1", 1);
         pair.zoneDistance = 150.0f;
         pair.fadeInTime = pair.fadeOutTime = 1.0f;
@@ -149,6 +152,10 @@ public:
             return;
         }
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (!data_.Problem().empty()) {
+            std::fprintf(stderr, "data folder: %s\n", data_.Problem().c_str());
+            return;
+        }
         data_.WithBuiltInWaves();
         if (!MakeData(data_)) {
             return;
@@ -181,7 +188,7 @@ public:
     std::uint32_t NextFrameMs() { return nowMs_ += 20; }
 
 private:
-    soundtest::DataFolder data_;
+    testsupport::GameDataFolder data_;
     std::uint32_t nowMs_ = 1000;
     bool ready_ = false;
 };

@@ -22,13 +22,14 @@
 // when Xvfb, xdotool or the installed game is missing. The machine may be shared: CPU time per
 // second of play holds up under load better than frames per second do.
 
-#include "tests/game/HeardSignal.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeardSignal.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <benchmark/benchmark.h>
 
 // After the benchmark's headers: Xlib defines macros that break C++ headers.
+#include "tests/support/Files.h"
 #include "tests/support/GameScreen.h"
 
 #include <poll.h>
@@ -44,7 +45,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -93,8 +93,7 @@ struct CpuTimes {
 
 // The name and the user plus system CPU seconds of a /proc stat file; false when unreadable.
 bool ReadStat(const fs::path& path, std::string* name, double* seconds) {
-    std::ifstream file(path);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text = testsupport::ReadFile(path);
     const std::size_t open = text.find('(');
     const std::size_t close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open) {
@@ -249,10 +248,6 @@ public:
             kill(game_, SIGKILL);
             waitpid(game_, nullptr, 0);
         }
-        if (!scratch_.empty()) {
-            std::error_code error;
-            fs::remove_all(scratch_, error);
-        }
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -280,13 +275,13 @@ private:
         }
         const platform::scene::Image title =
             testsupport::ReadPicture(gGameFolder / "UMV" / "umbrivane2.png");
-        scratch_ = fs::temp_directory_path() / ("umv_play_bench_" + std::to_string(getpid()));
-        fs::create_directories(scratch_ / "config");
-        capture_ = scratch_ / "heard.wav";
+        scratch_.emplace("umv_play_bench");
+        fs::create_directories(*scratch_ / "config");
+        capture_ = *scratch_ / "heard.wav";
         game_ = testsupport::SpawnChild(
             {(gGameFolder / "umvcore").string(), "umbra"}, gGameFolder.string(),
             {"SDL_AUDIODRIVER=dummy", "UMV_SOUND_CAPTURE=" + capture_.string(),
-             "XDG_CONFIG_HOME=" + (scratch_ / "config").string()});
+             "XDG_CONFIG_HOME=" + (*scratch_ / "config").string()});
         if (game_ <= 0) {
             error_ = "the game did not start";
             return;
@@ -303,7 +298,8 @@ private:
         }
     }
 
-    fs::path scratch_;
+    // Goes after the game is ended, with what it wrote there.
+    std::optional<testsupport::TempFolder> scratch_;
     fs::path capture_;
     pid_t game_ = -1;
     Window window_ = 0;

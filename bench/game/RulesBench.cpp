@@ -16,6 +16,7 @@
 #include "game/SceneSetup.h"
 #include "game/records.h"
 #include "game/skeleton.h"
+#include "tests/support/Files.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -236,16 +237,18 @@ namespace {
 // The demo scene of the data set, when the build has made it: the player from start point 1
 // walking the streets, turning now and then, with the two cars' models standing on the road.
 void BM_MovePlayerDemoScene(benchmark::State& state) {
-    const std::filesystem::path folder = UMV_INSTALL_FOLDER;
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-    std::unique_ptr<ps::World> walk(LoadWorld(kWalkWorldFile));
-    std::unique_ptr<ps::World> collision(LoadWorld(kCollisionWorldFile));
-    std::unique_ptr<ps::World> sectors(LoadWorld(kSectorWorldFile));
-    std::unique_ptr<ps::Clump> cars[2] = {
-        std::unique_ptr<ps::Clump>(LoadClump(kCarModelFile, true)),
-        std::unique_ptr<ps::Clump>(LoadClump(kCarModelFile, true))};
-    std::filesystem::current_path(previous);
+    std::unique_ptr<ps::World> walk;
+    std::unique_ptr<ps::World> collision;
+    std::unique_ptr<ps::World> sectors;
+    std::unique_ptr<ps::Clump> cars[2];
+    {
+        const testsupport::WorkingFolder inInstall(UMV_INSTALL_FOLDER);
+        walk.reset(LoadWorld(kWalkWorldFile));
+        collision.reset(LoadWorld(kCollisionWorldFile));
+        sectors.reset(LoadWorld(kSectorWorldFile));
+        cars[0].reset(LoadClump(kCarModelFile, true));
+        cars[1].reset(LoadClump(kCarModelFile, true));
+    }
     if (walk == nullptr || collision == nullptr || sectors == nullptr || cars[1] == nullptr) {
         state.SkipWithError("the demo data set has not been built");
         return;

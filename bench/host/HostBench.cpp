@@ -25,6 +25,7 @@
 #include "tessaline/TL3DListener.h"
 #include "tessaline/Tessaline.h"
 #include "tessaline_implementation/TessalineImplementation.h"
+#include "tests/support/Signals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +46,6 @@
 #include <initializer_list>
 #include <map>
 #include <numbers>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,16 +66,6 @@ double CpuSeconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
-std::vector<std::int16_t> Noise(int frames, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> sample(-8000, 8000);
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames));
-    for (std::int16_t& s : samples) {
-        s = static_cast<std::int16_t>(sample(random));
-    }
-    return samples;
 }
 
 // Where source i of count stands at time t: on a circle round the listener, 1 to 4 units away,
@@ -197,7 +187,8 @@ void EngineHost(benchmark::State& state) {
                 state.SkipWithError("no source");
                 break;
             }
-            const std::vector<std::int16_t> noise = Noise(kSoundFrames, 100u + i);
+            const std::vector<std::int16_t> noise =
+                testsupport::WhiteNoise(kSoundFrames, 8000, 100u + i);
             std::memcpy(source->Lock(), noise.data(), noise.size() * 2);
             source->SetDistances(1.0f, 100.0f, 1.0f);
             source->Play(true);
@@ -289,7 +280,8 @@ struct OpenAlSources {
         alGenBuffers(count, buffers.data());
         alGenSources(count, sources.data());
         for (int i = 0; i < count; ++i) {
-            const std::vector<std::int16_t> noise = Noise(kOpenAlRateHz, 100u + i);
+            const std::vector<std::int16_t> noise =
+                testsupport::WhiteNoise(kOpenAlRateHz, 8000, 100u + i);
             alBufferData(buffers[i], AL_FORMAT_MONO16, noise.data(),
                          static_cast<ALsizei>(noise.size() * 2), kOpenAlRateHz);
             alSourcei(sources[i], AL_BUFFER, static_cast<ALint>(buffers[i]));

@@ -8,13 +8,14 @@
 #include "platform/sound/TestDevice.h"
 #include "tessaline/TL3DBuffer.h"
 #include "tessaline/TL3DListener.h"
+#include "tests/support/Signals.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace {
@@ -36,15 +37,12 @@ public:
         engine3D_->SetMaxSources(sourceCount);
         output_->CreateListener();
         const WAVEFORMATEX format = CDSTessaline::PcmWaveFormat(kRateHz, 16, 1);
-        std::mt19937 random(3);
-        std::uniform_int_distribution<int> sample(-8000, 8000);
         for (int i = 0; i < sourceCount; ++i) {
             auto* source =
                 static_cast<CTL3DBuffer*>(output_->Create3DBuffer(kSoundFrames * 2, &format));
-            auto* samples = static_cast<std::int16_t*>(source->Lock());
-            for (int f = 0; f < kSoundFrames; ++f) {
-                samples[f] = static_cast<std::int16_t>(sample(random));
-            }
+            const std::vector<std::int16_t> noise =
+                testsupport::WhiteNoise(kSoundFrames, 8000, 3u + static_cast<unsigned>(i));
+            std::memcpy(source->Lock(), noise.data(), noise.size() * 2);
             source->SetDistances(1.0f, 100.0f, 1.0f);
             source->Play(true);
             sources_.push_back(source);

@@ -3,12 +3,13 @@
 // worker's own steps (list update every 20 ms, due blocks) while it pumps the test device in
 // step (the device's mixing, which runs on its own audio thread, is not timed);
 // "cpu_percent_of_one_core" is the worker's CPU time per audio time, in percent of one core.
-#include "tests/hrtf_engine/SoakScene.h"
+#include "tests/support/SoakScene.h"
 
 #include <benchmark/benchmark.h>
 
-namespace pair_testing {
 namespace {
+
+using testsupport::SoakScene;
 
 constexpr std::uint32_t kStepFrames = 441; // 20 ms at 22050 Hz
 constexpr int kStepsPerSecond = 50;
@@ -61,6 +62,5 @@ BENCHMARK(BM_Worker20PairVoices)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Worker40Sources)->Unit(benchmark::kMillisecond);
 
 } // namespace
-} // namespace pair_testing
 
 BENCHMARK_MAIN();

@@ -3,7 +3,7 @@
 // they apply, so the figures are the engine's and the staging's own cost.
 #include "tessaline/Tessaline.h"
 
-#include "tests/tessaline/TestEngine.h"
+#include "tests/support/TestEngine.h"
 
 #include <benchmark/benchmark.h>
 

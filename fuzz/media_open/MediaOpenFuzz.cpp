@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the media player as its video file: opening either fails with
 // MediaError or succeeds, and a file that opened plays on a virtual clock for a few seconds,
 // every picture shown being the display area's size. Nothing may crash, hang or read outside
-// its data.
+// its data. The display area, tiny, odd or large, is picked by the input's length, so that the
+// seeds' pictures (from 1 x 1 to wider than the limit) are scaled to every kind of size.
 
 #include "platform/form/Form.h"
 #include "platform/media/MediaPlayer.h"
@@ -23,6 +24,12 @@ namespace ps = platform::system;
 constexpr std::uint32_t kPlayMs = 3000;
 constexpr std::uint32_t kStepMs = 20;
 
+struct Area {
+    int width;
+    int height;
+};
+constexpr Area kAreas[] = {{64, 48}, {1, 1}, {2, 3}, {17, 5}, {3, 240}, {320, 240}, {640, 2}};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,11 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ps::VirtualClock clock;
     ps::ScopedClock installed(clock);
+    const Area area = kAreas[size % (sizeof kAreas / sizeof kAreas[0])];
     pf::Form form;
-    form.clientWidth = 64;
-    form.clientHeight = 48;
+    form.clientWidth = area.width;
+    form.clientHeight = area.height;
     pm::MediaPlayer player(form, std::make_unique<pm::RecordingAudioSink>());
-    player.bounds = pf::Rect{0, 0, 80, 60};
+    player.bounds = pf::Rect{0, 0, area.width + 16, area.height + 12};
     player.fileName = path;
     try {
         player.Open();
@@ -52,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         player.Tick(clock.NowMs());
         const pf::Picture* picture = form.ShownPicture();
         if (picture != nullptr &&
-            (picture->width != 64 || picture->height != 48 || picture->rgb.size() != 64 * 48 * 3)) {
+            (picture->width != area.width || picture->height != area.height ||
+             picture->rgb.size() != static_cast<std::size_t>(area.width) * area.height * 3)) {
             std::abort(); // a picture not of the display area's size
         }
     }

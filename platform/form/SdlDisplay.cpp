@@ -1,9 +1,12 @@
 #include "platform/form/SdlDisplay.h"
 
 #include "platform/system/Log.h"
+#include "platform/window/VideoDriver.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
+
+#include <string>
 
 namespace platform::form {
 
@@ -14,9 +17,9 @@ SdlDisplay::~SdlDisplay() {
 bool SdlDisplay::Open(const Form& form) {
     // The window's pixels go straight to the X server, with no OpenGL underneath (see below).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        system::Log(system::LogLevel::kError, system::LogCategory::kForm, "no display: %s",
-                    SDL_GetError());
+    std::string reason;
+    if (!window::StartShownVideo(&reason)) {
+        system::Log(system::LogLevel::kError, system::LogCategory::kForm, "%s", reason.c_str());
         return false;
     }
     if (!ttfStarted_ && TTF_Init() == 0) {

@@ -10,6 +10,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/system/InputFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace platform::media {
@@ -20,9 +27,62 @@ namespace {
 constexpr char kContainerFormats[] =
     "mpeg,mpegts,mpegvideo,m4v,h264,hevc,avi,matroska,webm,mov,mp4,m4a,3gp,3g2,mj2,ogg,flv,asf,"
     "mp3,wav,aac,flac";
-// The largest picture or sound rate taken from a file, beyond anything a video holds.
-constexpr int kMaxSideLength = 8192;
+// The largest sound rate taken from a file, beyond anything a video holds.
 constexpr int kMaxAudioRateHz = 384000;
+// The block in which the library reads the file.
+constexpr int kReadBlockBytes = 64 << 10;
+
+// The scaler's vector code reads and writes pixels in blocks, past the end of a short line and
+// of the last one. So pictures go in and out of it laid out as av_image_alloc lays out FFmpeg's
+// own: the width rounded up to 8 pixels, each line to kLineAlignBytes, then one spare line and
+// kPaddingBytes more; they are copied from and to the packed RGB that the player uses.
+constexpr int kLineAlignBytes = 64;
+constexpr std::size_t kPaddingBytes = 64;
+
+struct PaddedLayout {
+    int lineBytes = 0;
+    std::size_t totalBytes = 0;
+};
+
+// The layout of a width x height RGB picture for the scaler; false for a size it cannot have.
+bool LayoutFor(int width, int height, PaddedLayout* layout) {
+    int lines[4] = {};
+    if (width <= 0 || height <= 0 || width > kMaxSideLength || height > kMaxSideLength ||
+        av_image_fill_linesizes(lines, AV_PIX_FMT_RGB24, FFALIGN(width, 8)) < 0) {
+        return false;
+    }
+    layout->lineBytes = FFALIGN(lines[0], kLineAlignBytes);
+    layout->totalBytes =
+        static_cast<std::size_t>(layout->lineBytes) * (static_cast<std::size_t>(height) + 1) +
+        kPaddingBytes;
+    return true;
+}
+
+// The file, read through its descriptor: the library never opens the name itself, so what was
+// checked is what is read.
+int ReadInput(void* opaque, std::uint8_t* buffer, int size) {
+    const int fd = *static_cast<const int*>(opaque);
+    for (;;) {
+        const ssize_t n = read(fd, buffer, static_cast<std::size_t>(size));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return AVERROR(errno);
+        }
+        return n == 0 ? AVERROR_EOF : static_cast<int>(n);
+    }
+}
+
+std::int64_t SeekInput(void* opaque, std::int64_t offset, int whence) {
+    const int fd = *static_cast<const int*>(opaque);
+    if ((whence & AVSEEK_SIZE) != 0) {
+        struct stat info {};
+        return fstat(fd, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : AVERROR(errno);
+    }
+    const off_t at = lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+}
 
 std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -46,6 +106,8 @@ CodecPointer OpenDecoder(const AVStream* stream) {
         return nullptr;
     }
     context->thread_count = 1;
+    // No picture larger than the limit gets memory, whatever the stream's header claims.
+    context->max_pixels = static_cast<std::int64_t>(kMaxSideLength) * kMaxSideLength;
     // Damaged data is reported rather than patched over, so that it can be skipped.
     context->err_recognition |= AV_EF_EXPLODE;
     if (avcodec_open2(context.get(), codec, nullptr) < 0) {
@@ -57,6 +119,8 @@ CodecPointer OpenDecoder(const AVStream* stream) {
 } // namespace
 
 struct MediaDecoder::State {
+    int fd = -1;
+    AVIOContext* input = nullptr;
     AVFormatContext* format = nullptr;
     int videoIndex = -1;
     int audioIndex = -1;
@@ -82,6 +146,8 @@ struct MediaDecoder::State {
     int damagedPieces = 0;
     bool videoFlushed = false;
     bool audioFlushed = false;
+    // The scaler's picture, in its padded layout.
+    std::vector<std::uint8_t> picture;
 
     ~State() {
         av_channel_layout_uninit(&resamplerLayout);
@@ -91,7 +157,15 @@ struct MediaDecoder::State {
         av_packet_free(&packet);
         video.reset();
         audio.reset();
+        // The format context leaves its input alone, since it was handed in.
         avformat_close_input(&format);
+        if (input != nullptr) {
+            av_freep(&input->buffer);
+            avio_context_free(&input);
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
     }
 
     bool VideoFrame(DecodedItem* item);
@@ -104,12 +178,29 @@ MediaDecoder::MediaDecoder(const std::string& fileName) : state_(std::make_uniqu
     // The reason for a failure travels in the error; the library's own reports of damaged
     // frames, which the player skips, would only flood the error stream.
     av_log_set_level(AV_LOG_FATAL);
+    // A name is a file name, never an address or a protocol, and only a regular file is read:
+    // the library is handed its descriptor, so a FIFO or a device is never opened by it.
+    system::InputRefusal refusal = system::InputRefusal::kNone;
+    state_->fd = system::OpenInputDescriptor(fileName, kMaxFileBytes, &refusal);
+    if (state_->fd < 0) {
+        throw MediaError(prefix + system::RefusalText(refusal));
+    }
+    auto* block = static_cast<std::uint8_t*>(av_malloc(kReadBlockBytes));
+    state_->input = block != nullptr ? avio_alloc_context(block, kReadBlockBytes, 0, &state_->fd,
+                                                          ReadInput, nullptr, SeekInput)
+                                     : nullptr;
+    state_->format = state_->input != nullptr ? avformat_alloc_context() : nullptr;
+    if (state_->format == nullptr) {
+        if (state_->input == nullptr) {
+            av_free(block);
+        }
+        throw MediaError(prefix + ErrorText(AVERROR(ENOMEM)));
+    }
+    state_->format->pb = state_->input;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", kContainerFormats, 0);
-    // A name is a file name, never an address or a protocol.
-    const std::string url = "file:" + fileName;
-    const int opened = avformat_open_input(&state_->format, url.c_str(), nullptr, &options);
+    const int opened = avformat_open_input(&state_->format, fileName.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0) {
         throw MediaError(prefix + ErrorText(opened));
@@ -122,8 +213,13 @@ MediaDecoder::MediaDecoder(const std::string& fileName) : state_(std::make_uniqu
         av_find_best_stream(state_->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (videoIndex >= 0) {
         const AVCodecParameters* parameters = state_->format->streams[videoIndex]->codecpar;
-        if (parameters->width > 0 && parameters->height > 0 &&
-            parameters->width <= kMaxSideLength && parameters->height <= kMaxSideLength) {
+        if (parameters->width > kMaxSideLength || parameters->height > kMaxSideLength) {
+            throw MediaError(prefix + "its pictures of " + std::to_string(parameters->width) +
+                             " x " + std::to_string(parameters->height) +
+                             " pixels are larger than " + std::to_string(kMaxSideLength) +
+                             " on a side");
+        }
+        if (parameters->width > 0 && parameters->height > 0) {
             state_->video = OpenDecoder(state_->format->streams[videoIndex]);
         }
         state_->videoIndex = state_->video ? videoIndex : -1;
@@ -175,20 +271,27 @@ bool MediaDecoder::State::VideoFrame(DecodedItem* item) {
         (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0) {
         return false;
     }
+    PaddedLayout layout;
+    if (!LayoutFor(frame->width, frame->height, &layout)) {
+        return false;
+    }
     scaler = sws_getCachedContext(
         scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
         frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
     if (scaler == nullptr) {
         return false;
     }
-    item->width = frame->width;
-    item->height = frame->height;
-    item->rgb.assign(static_cast<std::size_t>(frame->width) * frame->height * 3, 0);
-    std::uint8_t* planes[4] = {item->rgb.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {frame->width * 3, 0, 0, 0};
+    picture.resize(layout.totalBytes);
+    std::uint8_t* planes[4] = {picture.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {layout.lineBytes, 0, 0, 0};
     if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0) {
         return false;
     }
+    item->width = frame->width;
+    item->height = frame->height;
+    item->rgb.resize(static_cast<std::size_t>(frame->width) * frame->height * 3);
+    av_image_copy_plane(item->rgb.data(), frame->width * 3, picture.data(), layout.lineBytes,
+                        frame->width * 3, frame->height);
     // Times count from the first picture and never go back; a picture without a time stamp (the
     // last ones out of the decoder may have none) follows its predecessor by one frame.
     const AVRational base = format->streams[videoIndex]->time_base;
@@ -332,8 +435,9 @@ RgbScaler::~RgbScaler() {
 
 bool RgbScaler::Scale(const std::vector<std::uint8_t>& rgb, int width, int height, int outWidth,
                       int outHeight, std::vector<std::uint8_t>* out) {
-    if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0 || width > kMaxSideLength ||
-        height > kMaxSideLength || outWidth > kMaxSideLength || outHeight > kMaxSideLength ||
+    PaddedLayout inLayout;
+    PaddedLayout outLayout;
+    if (!LayoutFor(width, height, &inLayout) || !LayoutFor(outWidth, outHeight, &outLayout) ||
         rgb.size() < static_cast<std::size_t>(width) * height * 3) {
         return false;
     }
@@ -342,12 +446,20 @@ bool RgbScaler::Scale(const std::vector<std::uint8_t>& rgb, int width, int heigh
     if (context_ == nullptr) {
         return false;
     }
-    out->assign(static_cast<std::size_t>(outWidth) * outHeight * 3, 0);
-    const std::uint8_t* in[4] = {rgb.data(), nullptr, nullptr, nullptr};
-    const int inStrides[4] = {width * 3, 0, 0, 0};
-    std::uint8_t* planes[4] = {out->data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {outWidth * 3, 0, 0, 0};
-    return sws_scale(context_, in, inStrides, 0, height, planes, strides) > 0;
+    in_.resize(inLayout.totalBytes);
+    av_image_copy_plane(in_.data(), inLayout.lineBytes, rgb.data(), width * 3, width * 3, height);
+    out_.resize(outLayout.totalBytes);
+    const std::uint8_t* in[4] = {in_.data(), nullptr, nullptr, nullptr};
+    const int inStrides[4] = {inLayout.lineBytes, 0, 0, 0};
+    std::uint8_t* planes[4] = {out_.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {outLayout.lineBytes, 0, 0, 0};
+    if (sws_scale(context_, in, inStrides, 0, height, planes, strides) <= 0) {
+        return false;
+    }
+    out->resize(static_cast<std::size_t>(outWidth) * outHeight * 3);
+    av_image_copy_plane(out->data(), outWidth * 3, out_.data(), outLayout.lineBytes, outWidth * 3,
+                        outHeight);
+    return true;
 }
 
 } // namespace platform::media

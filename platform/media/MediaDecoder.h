@@ -6,6 +6,8 @@
 //
 // Only local files in ordinary audio and video containers are opened: a file cannot make the
 // decoder fetch an address or read other files (no playlists, no references to other media).
+// The file itself must be a regular file (a FIFO or a device is refused at once, never waited
+// on) of at most kMaxFileBytes, and its pictures at most kMaxSideLength on each side.
 //
 // Thread safety: one decoder belongs to one thread.
 
@@ -25,6 +27,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The largest video file opened: minutes of video at the sizes a launcher shows.
+inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{256} << 20;
+// The largest side of a picture, in pixels, far beyond any video the launcher shows.
+inline constexpr int kMaxSideLength = 4096;
+
 // One piece of decoded media.
 struct DecodedItem {
     enum class Kind { Video, Audio, End };
@@ -41,7 +48,8 @@ struct DecodedItem {
 class MediaDecoder {
 public:
     // Opens the file and its decoders; throws MediaError with the reason when the file cannot be
-    // opened or holds neither video nor sound that can be decoded.
+    // opened, its pictures are larger than the limit, or it holds neither video nor sound that
+    // can be decoded.
     explicit MediaDecoder(const std::string& fileName);
     ~MediaDecoder();
     MediaDecoder(const MediaDecoder&) = delete;
@@ -78,6 +86,9 @@ public:
 
 private:
     SwsContext* context_ = nullptr;
+    // The picture in and out in the scaler's own layout (see PaddedPicture in the source).
+    std::vector<std::uint8_t> in_;
+    std::vector<std::uint8_t> out_;
 };
 
 } // namespace platform::media

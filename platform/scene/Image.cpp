@@ -1,16 +1,12 @@
 #include "platform/scene/Texture.h"
 
+#include "platform/system/InputFile.h"
 #include "platform/system/Paths.h"
 
 #include <SDL.h>
 #include <png.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -49,38 +45,10 @@ std::string LowerExtension(const std::string& name) {
 }
 
 // Reads a regular file of at most kMaxImageFileBytes whole. Devices, pipes and folders are
-// refused before anything is read from them (O_NONBLOCK keeps the open of a pipe from waiting
-// for a writer), and nothing here throws.
+// refused before anything is read from them, and nothing here throws.
 bool ReadWholeFile(const std::string& name, std::vector<std::uint8_t>* bytes) {
-    if (name.find('\0') != std::string::npos) {
-        return false;
-    }
-    const std::string resolved = platform::system::ResolveFileName(name);
-    const int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-              static_cast<std::uint64_t>(info.st_size) <= kMaxImageFileBytes;
-    if (ok) {
-        bytes->resize(static_cast<std::size_t>(info.st_size));
-        std::size_t got = 0;
-        while (got < bytes->size()) {
-            const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        // A file that shrank while it was read is refused rather than decoded in part.
-        ok = got == bytes->size();
-    }
-    close(fd);
-    return ok;
+    return platform::system::ReadInputFile(platform::system::ResolveFileName(name),
+                                           kMaxImageFileBytes, bytes);
 }
 
 bool DecodeByExtension(const std::string& ext, const std::vector<std::uint8_t>& bytes,

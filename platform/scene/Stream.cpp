@@ -1,11 +1,8 @@
 #include "platform/scene/Stream.h"
 
 #include "platform/scene/ByteCodec.h"
+#include "platform/system/InputFile.h"
 #include "platform/system/Paths.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -53,17 +50,8 @@ Stream* Stream::OpenFile(const std::string& name, StreamAccess access) {
     std::FILE* file = nullptr;
     if (access == StreamAccess::Read) {
         // Only a regular file is read: a folder, a device or a pipe is refused before anything
-        // is read from it (O_NONBLOCK keeps the open of a pipe from waiting for a writer).
-        const int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        struct stat info;
-        if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-            close(fd);
-            return nullptr;
-        }
-        file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-        if (file == nullptr && fd >= 0) {
-            close(fd);
-        }
+        // is read from it. Every chunk is bounded by the file's size, so no cap is needed.
+        file = platform::system::OpenInputFile(resolved, UINT64_MAX);
     } else {
         file = std::fopen(resolved.c_str(), access == StreamAccess::Write ? "wb" : "ab");
     }

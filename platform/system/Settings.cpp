@@ -1,9 +1,10 @@
 #include "platform/system/Settings.h"
 
+#include "platform/system/InputFile.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include <pwd.h>
@@ -31,14 +32,16 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+// The largest settings file read: a few sections of short values take a few kilobytes.
+constexpr std::uint64_t kMaxSettingsFileBytes = 1 << 20;
+
+// The file's text; nothing when it is missing or refused, with the reason in *refusal.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, InputRefusal* refusal) {
+    std::string text;
+    if (!ReadInputFile(file.string(), kMaxSettingsFileBytes, &text, refusal)) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return text;
 }
 
 // The value of a name in a key of a lower-cased table.
@@ -120,9 +123,15 @@ std::optional<std::uint32_t> ParseSettingNumber(std::string_view text) {
 }
 
 bool FileSettings::CreateKey(const std::string& keyPath) {
-    std::optional<std::string> text = ReadWholeFile(file_);
+    InputRefusal refusal = InputRefusal::kNone;
+    std::optional<std::string> text = ReadWholeFile(file_, &refusal);
     if (text && ParseSettings(*text).count(Lower(keyPath)) != 0) {
         return true;
+    }
+    // Only a missing file is made; whatever else stands there (a FIFO, a device, a file too
+    // large to be settings) is left alone, since writing to it could wait or go anywhere.
+    if (!text && refusal != InputRefusal::kMissing) {
+        return false;
     }
     std::error_code error;
     std::filesystem::create_directories(file_.parent_path(), error);
@@ -139,7 +148,7 @@ bool FileSettings::CreateKey(const std::string& keyPath) {
 
 std::optional<std::string> FileSettings::ReadValue(const std::string& keyPath,
                                                    const std::string& name) {
-    std::optional<std::string> text = ReadWholeFile(file_);
+    std::optional<std::string> text = ReadWholeFile(file_, nullptr);
     if (!text) {
         return std::nullopt;
     }

@@ -2,10 +2,12 @@
 
 #include "platform/system/Log.h"
 #include "platform/window/ScanCodes.h"
+#include "platform/window/VideoDriver.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <string>
 
 namespace platform::window {
 namespace {
@@ -60,9 +62,9 @@ bool SdlBackend::StartVideo() {
     }
     // A click that activates the window is also a click in it, as the game expects.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        system::Log(system::LogLevel::kError, system::LogCategory::kWindow,
-                    "SDL video did not start: %s", SDL_GetError());
+    std::string reason;
+    if (!StartShownVideo(&reason)) {
+        system::Log(system::LogLevel::kError, system::LogCategory::kWindow, "%s", reason.c_str());
         return false;
     }
     // Dropped files are delivered only to windows that accept them (ApplyAcceptDrops).

@@ -1,7 +1,8 @@
 #pragma once
 // The real window-system backend: SDL2 video. SDL video is started when the first window is made
-// and stays up until the process ends. Message boxes that SDL cannot show (no display) go to
-// standard error, so that a program without a display reports its fault instead of hanging.
+// (on a driver that shows windows only; see VideoDriver.h) and stays up until the process ends.
+// Message boxes that SDL cannot show (no display) go to standard error, so that a program without a
+// display reports its fault instead of hanging.
 //
 // Thread safety: the window thread only.
 

@@ -3,8 +3,9 @@
 # full, and one file of each packaged tool (FluidSynth with SoX, espeak-ng with SoX, FFmpeg).
 file(REMOVE_RECURSE ${WORK})
 set(again ${WORK}/UMV)
-foreach(dir scenes Splines Wave/trin/mono Wave/trin/stereo Wave/sector Wave/EA Wave/wet Wave/bands
-            reverbsettings playersettings pickupsettings sectorsettings gamesettings textures)
+# soundgen makes the folders of its own files.
+foreach(dir scenes Splines Wave/bands reverbsettings playersettings pickupsettings sectorsettings
+            gamesettings textures)
     file(MAKE_DIRECTORY ${again}/${dir})
 endforeach()
 
@@ -16,7 +17,8 @@ function(run)
 endfunction()
 
 run(${SCENEGEN} ${SOURCE}/scene/layout.txt ${SOURCE}/scene/streets.txt ${again})
-run(${SOUNDGEN} ${again}/Wave)
+include(${SOURCE}/footsteps.cmake)
+run(${SOUNDGEN} ${UMV_FOOTSTEP_TABLE} ${again}/Wave)
 run(${DESIGNGEN} ${SOURCE}/design/ambe_2.txt ${WORK})
 include(${SOURCE}/levels.cmake)
 run(${SCOREMIDI} ${SOURCE}/music/five.score 1 ${WORK}/five-1.mid)
@@ -43,9 +45,13 @@ set(pairs
     "${WORK}/gravel.png|${INSTALL}/UMV/textures/ancient1/gravel.png"
     "${WORK}/rwpwr.mpg|${INSTALL}/rwpwr.mpg")
 file(GLOB_RECURSE generated RELATIVE ${again} ${again}/scenes/* ${again}/Splines/*
-     ${again}/Wave/trin/* ${again}/Wave/sector/* ${again}/Wave/EA/* ${again}/Wave/wet/* ${again}/Wave/bil*.wav
+     ${again}/Wave/sector/* ${again}/Wave/EA/* ${again}/Wave/wet/* ${again}/Wave/bil*.wav
      ${again}/Wave/chimes*.wav
      ${again}/Wave/ambe_2.umv ${again}/*settings/*)
+umv_footstep_files(step_files)
+foreach(file IN LISTS step_files)
+    list(APPEND generated Wave/${file})
+endforeach()
 list(LENGTH generated count)
 if(count LESS 40)
     message(FATAL_ERROR "only ${count} files were generated again")

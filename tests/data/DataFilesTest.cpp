@@ -1,15 +1,18 @@
 // Every file that the game, the editor and the launcher open from the data folder, checked
 // against what its reader demands. The lists are the game's own file names, written out here
-// rather than taken from the generators.
+// rather than taken from the generators; the built-in wave table is the game's own.
 
+#include "game/SoundBinding.h"
 #include "platform/scene/Spline.h"
 #include "platform/scene/Stream.h"
 #include "platform/scene/Texture.h"
 #include "platform/scene/World.h"
+#include "tests/support/Wav.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,117 +37,24 @@ fs::path GamePath(std::string name) {
     return kInstall / name;
 }
 
-struct WavInfo {
-    bool ok = false;
-    std::string problem;
-    int format = 0;
-    int channels = 0;
-    int rate = 0;
-    int bits = 0;
-    std::uint32_t frames = 0;
-};
-
-std::uint32_t Le(const unsigned char* p, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) {
-        v = v << 8 | p[i];
-    }
-    return v;
-}
-
-// Reads the chunks the way the game's wave loader does: "fmt " before "data".
-WavInfo ReadWav(const fs::path& path) {
-    WavInfo info;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF" ||
-        std::string(b.begin() + 8, b.begin() + 12) != "WAVE") {
-        info.problem = "not a RIFF/WAVE file";
-        return info;
-    }
-    bool fmt = false;
-    for (std::size_t at = 12; at + 8 <= b.size();) {
-        std::string tag(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 4);
-        std::uint32_t size = Le(&b[at + 4], 4);
-        std::size_t body = at + 8;
-        if (body + size > b.size()) {
-            info.problem = "chunk " + tag + " runs past the end";
-            return info;
-        }
-        if (tag == "fmt " && size >= 16) {
-            info.format = static_cast<int>(Le(&b[body], 2));
-            info.channels = static_cast<int>(Le(&b[body + 2], 2));
-            info.rate = static_cast<int>(Le(&b[body + 4], 4));
-            info.bits = static_cast<int>(Le(&b[body + 14], 2));
-            fmt = true;
-        } else if (tag == "data") {
-            if (!fmt) {
-                info.problem = "data before fmt";
-                return info;
-            }
-            info.frames = size / static_cast<std::uint32_t>(info.channels * info.bits / 8);
-            info.ok = size % static_cast<std::uint32_t>(info.channels * 2) == 0;
-            if (!info.ok) {
-                info.problem = "data not whole frames";
-            }
-            return info;
-        }
-        at = body + size + (size & 1);
-    }
-    info.problem = "no data chunk";
-    return info;
-}
-
 // A 16-bit PCM file at 22050 Hz with the channel count; answers its frame count (0 on failure).
 std::uint32_t ExpectWav(const std::string& gameName, int channels) {
-    WavInfo w = ReadWav(GamePath(gameName));
-    EXPECT_TRUE(w.ok) << gameName << ": " << w.problem;
-    EXPECT_EQ(w.format, 1) << gameName;
+    const testsupport::Wav w = testsupport::ReadWav(GamePath(gameName));
+    EXPECT_EQ(w.problem, "") << gameName;
+    EXPECT_EQ(w.formatTag, 1) << gameName;
     EXPECT_EQ(w.channels, channels) << gameName;
-    EXPECT_EQ(w.rate, 22050) << gameName;
-    EXPECT_EQ(w.bits, 16) << gameName;
-    EXPECT_GT(w.frames, 0u) << gameName;
-    return w.ok ? w.frames : 0;
+    EXPECT_EQ(w.rateHz, 22050) << gameName;
+    EXPECT_EQ(w.bitsPerSample, 16) << gameName;
+    EXPECT_GT(w.Frames(), 0u) << gameName;
+    return w.problem.empty() ? static_cast<std::uint32_t>(w.Frames()) : 0;
 }
 
-// The built-in wave-name table: 3D (mono) halves, 2D (stereo) halves and the band of four.
+// The game's built-in wave-name table: the 3D (mono) halves, the 2D (stereo) halves, which lie
+// in stereo folders, and the band of four.
 TEST(DataFiles, WaveNameTableEntriesHaveTheirFormats) {
-    const struct {
-        const char* name;
-        int channels;
-    } entries[] = {
-        {"UMV\\Wave\\bil1.wav", 1},
-        {"UMV\\Wave\\bil2.wav", 1},
-        {"UMV\\Wave\\bil3.wav", 1},
-        {"UMV\\Wave\\trin\\mono\\Trin1WetFliser.wav", 1},
-        {"UMV\\Wave\\trin\\stereo\\Trin1DryFliser.wav", 2},
-        {"UMV\\Wave\\trin\\mono\\Trin2WetFliser.wav", 1},
-        {"UMV\\Wave\\trin\\stereo\\Trin2DryFliser.wav", 2},
-        {"UMV\\Wave\\trin\\mono\\Trin1WetFortov.wav", 1},
-        {"UMV\\Wave\\trin\\stereo\\Trin1DryFortov.wav", 2},
-        {"UMV\\Wave\\trin\\mono\\Trin2WetFortov.wav", 1},
-        {"UMV\\Wave\\trin\\stereo\\Trin2DryFortov.wav", 2},
-        {"UMV\\Wave\\trin\\mono\\Trin1WetTrappe.wav", 1},
-        {"UMV\\Wave\\trin\\stereo\\Trin1DryTrappe.wav", 2},
-        {"UMV\\Wave\\trin\\mono\\Trin2WetTrappe.wav", 1},
-        {"UMV\\Wave\\trin\\stereo\\Trin2DryTrappe.wav", 2},
-        {"UMV\\Wave\\trin\\mono\\Trin1wetVej.wav", 1},
-        {"UMV\\Wave\\trin\\stereo\\Trin1DryVej.wav", 2},
-        {"UMV\\Wave\\trin\\mono\\Trin2WetVej.wav", 1},
-        {"UMV\\Wave\\trin\\stereo\\Trin2DryVej.wav", 2},
-        {"UMV\\Wave\\trin\\mono\\GrusWet.wav", 1},
-        {"UMV\\Wave\\trin\\stereo\\GrusDry.wav", 2},
-        {"UMV\\Wave\\bands\\three\\1.wav", 1},
-        {"UMV\\Wave\\bands\\three\\2.wav", 1},
-        {"UMV\\Wave\\bands\\three\\3.wav", 1},
-        {"UMV\\Wave\\bands\\four\\1.wav", 1},
-        {"UMV\\Wave\\bands\\four\\2.wav", 1},
-        {"UMV\\Wave\\bands\\four\\3.wav", 1},
-        {"UMV\\Wave\\bands\\four\\4.wav", 1},
-    };
-    for (const auto& e : entries) {
-        ExpectWav(e.name, e.channels);
+    FillWaveNameTable();
+    for (const char* name : WaveNameTable) {
+        ExpectWav(name, std::strstr(name, "\\stereo\\") != nullptr ? 2 : 1);
     }
 }
 

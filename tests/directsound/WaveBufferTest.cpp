@@ -3,7 +3,7 @@
 #include "OutputTestSupport.h"
 #include "tessaline/TL3DEngine.h"
 #include "tessaline/TLWaveLoader.h"
-#include "tests/tessaline/WaveImage.h"
+#include "tests/support/WaveImage.h"
 
 #include <cstring>
 

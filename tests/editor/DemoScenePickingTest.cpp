@@ -11,11 +11,13 @@
 #include "platform/scene/Spline.h"
 #include "platform/scene/World.h"
 #include "tests/game/SoundTestSupport.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace editortest {
 namespace {
@@ -28,8 +30,7 @@ protected:
     void SetUp() override {
         const fs::path install = UMV_INSTALL_FOLDER;
         ASSERT_TRUE(fs::exists(install / "UMV" / "scenes")) << "the data set is missing";
-        previous = fs::current_path();
-        fs::current_path(install);
+        inInstall.emplace(install);
         soundtest::RegisterSlotsOnce();
         if (ClumpNameOffset <= 0) {
             ASSERT_GT(RegisterClumpNamePlugin(), 0);
@@ -61,9 +62,7 @@ protected:
         PickedClump = nullptr;
         PickedAtomic = nullptr;
         DragMode = kDragNone;
-        if (!previous.empty()) {
-            fs::current_path(previous);
-        }
+        inInstall.reset();
     }
     // Puts the camera 8 units from the car's centre, looking at it from the given side.
     void LookAtCar(ps::Vector3 side) {
@@ -79,7 +78,7 @@ protected:
         HandlePickMouse(AppLeftButtonDown, &mouse);
     }
 
-    fs::path previous;
+    std::optional<testsupport::WorkingFolder> inInstall;
     std::unique_ptr<ps::World> world;
     std::unique_ptr<ps::Spline> spline;
     ps::Clump* car = nullptr;

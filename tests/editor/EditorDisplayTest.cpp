@@ -23,6 +23,8 @@
 #include "tests/platform/dialog/AppWindow.h"
 #include "tests/platform/dialog/DialogScreens.h"
 #include "tests/platform/dialog/StepRunner.h"
+#include "tests/support/Signals.h"
+#include "tests/support/Wav.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
@@ -154,8 +156,8 @@ protected:
     void AddWav(const std::string& gameName, int channels) {
         const fs::path path = data->Path(gameName);
         fs::create_directories(path.parent_path());
-        soundtest::WriteWav(path, channels,
-                            soundtest::Noise(soundtest::kWavFrames, channels, 4000, 3));
+        testsupport::WriteWav(path, channels,
+                              testsupport::NonZeroNoise(soundtest::kWavFrames * channels, 4000, 3));
     }
     ps::Clump* AddSpeaker(ps::Vector3 position) {
         ps::Clump* clump = LoadClumpFile(kSpeakerModelPath);
@@ -371,7 +373,8 @@ TEST_F(EditorDisplayTest,
 
     // The looped source was heard all through: from its first sound on, no silence of 100 ms
     // or more in the capture.
-    const std::vector<std::int16_t> samples = soundtest::ReadCapture(data->Root() / "capture.wav");
+    const std::vector<std::int16_t> samples =
+        testsupport::ReadWav(data->Root() / "capture.wav").samples;
     constexpr std::size_t kRate = 22050;
     ASSERT_GT(samples.size() / 2, kRate * 2) << "at least two seconds were captured";
     std::size_t first = 0;

@@ -8,9 +8,10 @@
 // on, F8 opens its dialog, and after its OK the steps are heard as the player walks.
 #include "platform/dialog/Dialog.h"
 #include "resources/EditorDialogs.h"
-#include "tests/game/HeardSignal.h"
 #include "tests/platform/dialog/DialogScreens.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Files.h"
+#include "tests/support/HeardSignal.h"
 #include "tests/support/RealTimeGames.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -110,7 +111,6 @@ protected:
         if (!testsupport::kRealTimeGamesRun) {
             GTEST_SKIP() << testsupport::kRealTimeGamesSkipped;
         }
-        scratch = fs::temp_directory_path() / ("umv_editor_" + std::to_string(getpid()));
         fs::create_directories(scratch / "config");
         artefacts = fs::current_path() / "artefacts" / "dialogs";
         // The copy is the game's own to read and write: the build's data set stays as it is.
@@ -124,7 +124,6 @@ protected:
             kill(game, SIGKILL);
             waitpid(game, nullptr, 0);
         }
-        fs::remove_all(scratch);
     }
     bool GameEnded() {
         int status = 0;
@@ -161,7 +160,8 @@ protected:
                WaitForTitle("Material", 90.0);
     }
 
-    fs::path scratch;
+    testsupport::TempFolder temp{"umv_editor"};
+    const fs::path scratch = temp.Path();
     fs::path install;
     fs::path artefacts;
     pid_t game = -1;

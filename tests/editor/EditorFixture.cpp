@@ -1,12 +1,15 @@
 #include "tests/editor/EditorFixture.h"
 
 #include "editor/EditorCommon.h"
+#include "editor/EditorMode.h"
 #include "editor/Picking.h"
 #include "game/Camera.h"
 #include "game/ClumpName.h"
 #include "game/DesignFiles.h"
 #include "game/SceneAssets.h"
 #include "game/records.h"
+#include "tests/support/Signals.h"
+#include "tests/support/Wav.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +44,8 @@ void EditorTest::SetUp() {
     world = builder.MakeWorld();
     ASSERT_NE(world, nullptr);
     WalkWorld = world;
+    // The editor in the game's hooks, as the program puts it there.
+    InstallEditorHooks();
     PickedClump = nullptr;
     PickedAtomic = nullptr;
     DragMode = kDragNone;
@@ -81,7 +86,8 @@ ps::Clump* EditorTest::AddSpeaker(ps::Vector3 position) {
 void EditorTest::AddWav(const std::string& gameName, int channels) {
     const auto path = data_->Path(gameName);
     std::filesystem::create_directories(path.parent_path());
-    soundtest::WriteWav(path, channels, soundtest::Noise(soundtest::kWavFrames, channels, 4000, 7));
+    testsupport::WriteWav(path, channels,
+                          testsupport::NonZeroNoise(soundtest::kWavFrames * channels, 4000, 7));
 }
 
 const platform::dialog::ScriptedBackend::Run& EditorTest::LastRun() const {

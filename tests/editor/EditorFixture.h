@@ -1,7 +1,7 @@
 #pragma once
 // What the editor's tests share: the recording engine of the sound binding's tests with a data
-// folder of its own, the dialog layer's scripted backend, a walk world of one floor, and
-// speakers placed in it.
+// folder of its own, the dialog layer's scripted backend, a walk world of one floor, speakers
+// placed in it, and the editor in the game's hooks.
 
 #include "platform/dialog/ScriptedBackend.h"
 #include "platform/scene/Clump.h"

@@ -1,6 +1,8 @@
 #include "editor/EditorMode.h"
 
+#include "editor/CarVolumeDialog.h"
 #include "editor/Picking.h"
+#include "game/Camera.h"
 #include "game/GameEvents.h"
 #include "game/GameFrame.h"
 #include "game/SceneAssets.h"
@@ -110,10 +112,30 @@ TEST_F(EditorModeTest, TheGamesKeyHandlerOffersKeysToTheHook) {
     EditorKeyHook = HandleEditorKey;
     KeyEventData key;
     key.keyCode = KeyF10;
-    script->Click(1103);
+    script->Click(kCarVolumeOk);
     EXPECT_EQ(HandleKey(AppKeyDown, &key), kEventHandled);
     EXPECT_EQ(script->Runs().back().dialog, resources::kCarVolumeDialog);
     EditorKeyHook = nullptr;
+}
+
+TEST_F(EditorModeTest, TheGamesMouseAndItsSceneReachThePickThroughTheHooks) {
+    platform::scene::Clump* speaker = AddSpeaker({0.0f, 0.0f, 3.0f});
+    PickedClump = speaker;
+    PickedAtomic = speaker->GetAtomics().front().get();
+    DragMode = kDragMove;
+    MouseEventData mouse;
+    mouse.deltaX = 4.0f;
+    mouse.deltaY = -2.0f;
+    EXPECT_EQ(HandleAppEvent(AppMouseMove, &mouse), kEventHandled);
+    EXPECT_EQ(MouseDelta[0], 4.0f);
+    EXPECT_EQ(MouseDelta[1], -2.0f);
+    EXPECT_EQ(HandleAppEvent(AppLeftButtonUp, nullptr), kEventHandled);
+    EXPECT_EQ(DragMode, kDragNone) << "the release ends the drag";
+    DragMode = kDragMove;
+    DestroySceneClump(speaker);
+    EXPECT_EQ(PickedClump, nullptr) << "a clump that leaves the scene is no longer picked";
+    EXPECT_EQ(PickedAtomic, nullptr);
+    EXPECT_EQ(DragMode, kDragNone);
 }
 
 TEST_F(EditorModeTest, ClearingAsksFirst) {
@@ -192,7 +214,7 @@ TEST_F(EditorModeTest, InEditorModeEachFrameOutlinesThePickAndTheTitleNamesTheDe
 TEST_F(EditorModeTest, KeysWhileADialogIsOpenAreNotTaken) {
     EditorMode = 1;
     script->Inspect([](platform::dialog::DialogHandle) { EXPECT_FALSE(HandleEditorKey(KeyF10)); });
-    script->Click(1103);
+    script->Click(kCarVolumeOk);
     HandleEditorKey(KeyF10);
     EXPECT_EQ(script->Runs().size(), 1u);
 }

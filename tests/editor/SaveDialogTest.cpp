@@ -12,6 +12,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/VirtualClock.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ protected:
             for (const auto& entry : fs::directory_iterator(data_->Root() / folder)) {
                 if (entry.is_regular_file() && entry.path().extension() != ".wav") {
                     files[fs::relative(entry.path(), data_->Root()).string()] =
-                        soundtest::ReadText(entry.path());
+                        testsupport::ReadFile(entry.path());
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include "game/records.h"
 #include "platform/system/Settings.h"
 #include "tests/game/RulesFixture.h"
+#include "tests/support/Files.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -35,20 +36,17 @@ class BandTest : public rulestest::RulesFixture {
 protected:
     void SetUp() override {
         RulesFixture::SetUp();
-        previous = fs::current_path();
-        root = fs::temp_directory_path() / ("band-test-" + std::to_string(getpid()));
         fs::create_directories(root / "UMV" / "models");
         scenebuilder::SceneBuilder builder;
         std::string error;
         ASSERT_TRUE(builder.Parse("clump\nbox -0.5 0 -0.5 0.5 1 0.5 1\n", &error)) << error;
         ASSERT_TRUE(builder.Write((root / "UMV/models/Speaker2.dff").string(), &error)) << error;
-        fs::current_path(root);
+        inRoot.emplace(root);
         CurrentSector = 1;
     }
     void TearDown() override {
         FreeBand();
-        fs::current_path(previous);
-        fs::remove_all(root);
+        inRoot.reset();
         RulesFixture::TearDown();
     }
     void FreshBand(long long seed) {
@@ -85,8 +83,9 @@ protected:
         std::fill(std::begin(Sectors[record].bandFlags), std::end(Sectors[record].bandFlags), 0);
     }
 
-    fs::path previous;
-    fs::path root;
+    testsupport::TempFolder temp{"band-test"};
+    const fs::path root = temp.Path();
+    std::optional<testsupport::WorkingFolder> inRoot;
 };
 
 TEST_F(BandTest, SizeComesFromRandModFour) {

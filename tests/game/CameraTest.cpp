@@ -1,17 +1,20 @@
 #include "game/Camera.h"
 
-#include "editor/Picking.h"
 #include "game/Player.h"
 #include "game/records.h"
+#include "platform/window/ScriptedBackend.h"
 #include "tests/game/RulesFixture.h"
+#include "tests/support/Files.h"
+#include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 namespace ps = platform::scene;
@@ -145,20 +148,17 @@ class PresetViewTest : public CameraTest {
 protected:
     void SetUp() override {
         CameraTest::SetUp();
-        previous = fs::current_path();
-        root = fs::temp_directory_path() / ("views-test-" + std::to_string(getpid()));
-        fs::create_directories(root);
-        fs::current_path(root);
+        inRoot.emplace(root);
     }
     void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(root);
+        inRoot.reset();
         CameraTest::TearDown();
     }
     void WriteViews(const std::string& text) { std::ofstream("views.txt") << text; }
 
-    fs::path previous;
-    fs::path root;
+    testsupport::TempFolder temp{"views-test"};
+    const fs::path root = temp.Path();
+    std::optional<testsupport::WorkingFolder> inRoot;
 };
 
 TEST_F(PresetViewTest, LinesAreParsedSkippedOrNamed) {
@@ -233,6 +233,50 @@ TEST_F(PresetViewTest, AppendedViewsAreWrittenReadBackAndSelected) {
     GetCameraViewAngles(&camera, &tilt, &turn, nullptr);
     EXPECT_NEAR(tilt, 15.0f, 1e-3f);
     EXPECT_NEAR(turn, 60.0f, 1e-3f);
+}
+
+// A line is kept up to 1,023 characters and the rest of it dropped, never read as a line of its
+// own: here the rest would otherwise be a view of its own.
+TEST_F(PresetViewTest, ALongLineIsCutAndItsRestDropped) {
+    const std::string head = "1 2 3 4 5 6 7 ";
+    const std::string name(1023 - head.size(), 'N');
+    WriteViews(head + name + "9 9 9 9 9 9 9 Ghost\n0 0 0 0 0 1 10 Next\n");
+    ASSERT_EQ(LoadPresetViews(), 1);
+    ASSERT_EQ(PresetViewList.count, 2);
+    ASSERT_EQ(SelectPresetView(&camera, 0), 1);
+    EXPECT_EQ(std::string(GetPresetViewName()), name);
+    ASSERT_EQ(SelectPresetView(&camera, 1), 1);
+    EXPECT_STREQ(GetPresetViewName(), "Next");
+}
+
+// "./views.txt" may be a FIFO or a device: the reader refuses it like a missing file without
+// waiting for a writer or reading without end, and so does the append.
+TEST_F(PresetViewTest, AFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [] { ASSERT_TRUE(hostile::MakeFifo("views.txt")); }},
+        {"a link to /dev/zero", [] { fs::create_symlink("/dev/zero", "views.txt"); }},
+    };
+    auto boxes = std::make_unique<platform::window::ScriptedBackend>();
+    platform::window::ScriptedBackend* shown = boxes.get();
+    platform::window::SetBackend(std::move(boxes));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("views.txt");
+        c.make();
+        const std::size_t boxesBefore = shown->Boxes().size();
+        const bool returned = hostile::ReturnsWithoutAWriter("views.txt", [&] {
+            EXPECT_EQ(LoadPresetViews(), 0);
+            EXPECT_EQ(AppendPresetView(&camera), 0);
+        });
+        EXPECT_TRUE(returned) << "waited for a writer";
+        EXPECT_EQ(PresetViewList.count, 0);
+        ASSERT_EQ(shown->Boxes().size(), boxesBefore + 1);
+        EXPECT_EQ(shown->Boxes().back().text, "Cannot open preset view file");
+    }
+    platform::window::SetBackend(nullptr);
 }
 
 } // namespace

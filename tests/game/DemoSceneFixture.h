@@ -8,13 +8,14 @@
 #include "game/SceneSetup.h"
 #include "game/records.h"
 #include "tests/game/RulesFixture.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace rulestest {
@@ -23,8 +24,7 @@ class DemoSceneFixture : public RulesFixture {
 protected:
     void SetUp() override {
         RulesFixture::SetUp();
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(UMV_INSTALL_FOLDER);
+        inInstall.emplace(UMV_INSTALL_FOLDER);
         for (auto [world, file] :
              {std::pair{&walk, kWalkWorldFile}, std::pair{&collision, kCollisionWorldFile},
               std::pair{&sectors, kSectorWorldFile}}) {
@@ -45,7 +45,7 @@ protected:
             car.reset();
         }
         RulesFixture::TearDown();
-        std::filesystem::current_path(previous);
+        inInstall.reset();
     }
     // One frame as the game update runs it while a walking key is held.
     void WalkFrame(float dt = 1.0f / 60.0f) {
@@ -55,7 +55,7 @@ protected:
     }
     platform::scene::Vector3 Position() const { return Player->frame->GetMatrix().pos; }
 
-    std::filesystem::path previous;
+    std::optional<testsupport::WorkingFolder> inInstall;
     std::unique_ptr<platform::scene::World> walk;
     std::unique_ptr<platform::scene::World> collision;
     std::unique_ptr<platform::scene::World> sectors;

@@ -135,8 +135,11 @@ TEST_F(DemoSceneTest, ClimbsEveryStairsPairOfTheScene) {
         // Cells of the two floors side by side, nearest first.
         std::vector<std::pair<float, std::pair<ps::Vector3, ps::Vector3>>> crossings;
         for (const FloorCell& a : cells) {
+            if (a.material != from) {
+                continue;
+            }
             for (const FloorCell& b : cells) {
-                if (a.material != from || b.material != to) {
+                if (b.material != to) {
                     continue;
                 }
                 const float d = std::hypot(a.centre.x - b.centre.x, a.centre.z - b.centre.z);

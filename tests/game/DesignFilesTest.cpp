@@ -6,6 +6,9 @@
 #include "platform/scene/World.h"
 #include "platform/system/VirtualClock.h"
 #include "tests/game/SoundTestSupport.h"
+#include "tests/support/Files.h"
+#include "tests/support/Signals.h"
+#include "tests/support/Wav.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +34,8 @@
 
 namespace ps = platform::scene;
 namespace fs = std::filesystem;
-using soundtest::ReadText;
-using soundtest::WriteText;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -87,10 +90,10 @@ protected:
         walkWorld_ = std::make_unique<ps::World>();
         WalkWorld = walkWorld_.get();
         for (const char* wav : {"river", "bird", "last", "f1", "f2"}) {
-            soundtest::WriteWav(data_->Path(std::string("UMV\\Wave\\") + wav + ".wav"), 1,
-                                soundtest::Noise(256, 1, 1000, 4));
-            soundtest::WriteWav(data_->Path(std::string("UMV\\Wave\\wet\\") + wav + ".wav"), 2,
-                                soundtest::Noise(256, 2, 1000, 4));
+            testsupport::WriteWav(data_->Path(std::string("UMV\\Wave\\") + wav + ".wav"), 1,
+                                  testsupport::NonZeroNoise(256, 1000, 4));
+            testsupport::WriteWav(data_->Path(std::string("UMV\\Wave\\wet\\") + wav + ".wav"), 2,
+                                  testsupport::NonZeroNoise(2 * 256, 1000, 4));
         }
     }
     void TearDown() override {
@@ -277,7 +280,7 @@ protected:
     std::vector<std::string> Files() const {
         std::vector<std::string> files;
         for (DesignFile file : kFiles) {
-            files.push_back(ReadText(data_->Path(DesignFilePath(file, kDesign))));
+            files.push_back(ReadFile(data_->Path(DesignFilePath(file, kDesign))));
         }
         return files;
     }
@@ -286,7 +289,7 @@ protected:
         ASSERT_EQ(SaveSoundDesign(), 1);
     }
     void WriteDesignFile(DesignFile file, const std::string& text) {
-        WriteText(data_->Path(DesignFilePath(file, kDesign)), text);
+        WriteFile(data_->Path(DesignFilePath(file, kDesign)), text);
     }
 
     static constexpr DesignFile kFiles[] = {DesignFile::SoundSources, DesignFile::ReverbPairs,
@@ -307,7 +310,7 @@ TEST_F(DesignFilesTest, EachFileIsWrittenExactly) {
     const std::vector<std::string> files = Files();
     for (std::size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(golden[i]);
-        EXPECT_EQ(files[i], ReadText(fs::path(UMV_GOLDEN_DIR) / golden[i]));
+        EXPECT_EQ(files[i], ReadFile(fs::path(UMV_GOLDEN_DIR) / golden[i]));
     }
     EXPECT_STREQ(WavFolder, "UMV\\Wave\\");
     EXPECT_STREQ(WetWavFolder, "UMV\\Wave\\wet\\");
@@ -348,7 +351,7 @@ TEST_F(DesignFilesTest, NumbersAreWrittenAndReadInTheCLocaleWhateverTheProgramsL
     ASSERT_TRUE(LoadSectorSettings(kDesign));
     std::setlocale(LC_NUMERIC, "C");
     unsetenv("LOCPATH");
-    EXPECT_EQ(Files()[4], ReadText(fs::path(UMV_GOLDEN_DIR) / "sectors.umv"));
+    EXPECT_EQ(Files()[4], ReadFile(fs::path(UMV_GOLDEN_DIR) / "sectors.umv"));
     EXPECT_EQ(Sectors[0].fadeTime[0][kFadeIn], 1.5f) << "and reads a decimal point";
 }
 
@@ -580,7 +583,7 @@ TEST_F(DesignFilesTest, ASaveKeepsWhatNoReaderHasReadAsTheDesignOnDiskHasIt) {
         ASSERT_EQ(SaveSoundDesign(), 1);
         EXPECT_STREQ(CurrentDesignName, "copy.umv");
         for (std::size_t i = 0; i < std::size(kFiles); ++i) {
-            EXPECT_EQ(ReadText(data_->Path(DesignFilePath(kFiles[i], "copy.umv"))), shipped[i])
+            EXPECT_EQ(ReadFile(data_->Path(DesignFilePath(kFiles[i], "copy.umv"))), shipped[i])
                 << "file " << i + 1;
         }
     }
@@ -650,6 +653,19 @@ std::vector<SourceFileCase> SourceFileCases() {
     std::vector<std::string> longWav = SourceRecord("UMV\\Wave\\" + std::string(100000, 'w'), "6");
     std::vector<std::string> words = SourceRecord("UMV\\Wave\\river.wav", "four");
     words[5] = "many";
+    // A megabyte of lines that are no records: 4,167 records without data, the last one short.
+    std::string junk;
+    for (int line = 0; line < 100000; ++line) {
+        junk += "junk line " + std::to_string(line % 10) + "\n";
+    }
+    const std::vector<std::string> junkBoxes = {noData, noData, noData,
+                                                " | 4164 more sound sources found with no data "
+                                                "were skipped"};
+    std::vector<std::string> fourBad;
+    for (int record = 0; record < 4; ++record) {
+        const std::vector<std::string> bad = SourceRecord("UMV\\Wave\\river.wav", "40");
+        fourBad.insert(fourBad.end(), bad.begin(), bad.end());
+    }
     return {
         {"an empty file", "", {}, {}},
         {"a record", good, {}, {4}},
@@ -675,6 +691,11 @@ std::vector<SourceFileCase> SourceFileCases() {
         {"a WAV on a drive", Lines(SourceRecord("C:\\UMV\\Wave\\x.wav", "2")), {noData}, {}},
         {"a 100 kB name is cut to its field", Lines(longName), {}, {4}},
         {"a 100 kB WAV name", Lines(longWav), {}, {6}},
+        {"a 1 MB junk file shows three boxes and then the count of the rest", junk, junkBoxes, {}},
+        {"a fourth record without data is counted, not shown",
+         Lines(fourBad) + good,
+         {noData, noData, noData, " | 1 more sound sources found with no data were skipped"},
+         {4}},
     };
 }
 
@@ -739,7 +760,7 @@ TEST_F(DesignFilesTest, OldSectorRecordsKeepTheirPairBans) {
 TEST_F(DesignFilesTest, MalformedSectorFilesLeaveDefinedRecords) {
     BuildDesign(false);
     Save();
-    const std::string good = ReadText(data_->Path(DesignFilePath(DesignFile::Sectors, kDesign)));
+    const std::string good = ReadFile(data_->Path(DesignFilePath(DesignFile::Sectors, kDesign)));
     std::string crlf;
     for (char c : good) {
         crlf += c == '\n' ? "\r\n" : std::string(1, c);

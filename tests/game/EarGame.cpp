@@ -4,6 +4,7 @@
 #include "game/Band.h"
 #include "game/GameEvents.h"
 #include "game/GameFrame.h"
+#include "game/Menu.h"
 #include "game/Player.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"

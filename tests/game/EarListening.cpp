@@ -1,6 +1,6 @@
 #include "tests/game/EarListening.h"
 
-#include "tests/game/HeardSignal.h"
+#include "tests/support/HeardSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,9 +62,9 @@ public:
     explicit Fft(std::size_t size) : size_(size) {}
     std::size_t Size() const { return size_; }
 
-    void Forward(std::vector<Complex>& x) const { heard::Fft(x, false); }
+    void Forward(std::vector<Complex>& x) const { testsupport::Fft(x, false); }
     void Inverse(std::vector<Complex>& x) const {
-        heard::Fft(x, true);
+        testsupport::Fft(x, true);
         const float scale = 1.0f / static_cast<float>(size_);
         for (Complex& value : x) {
             value *= scale;

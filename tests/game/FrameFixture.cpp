@@ -4,6 +4,7 @@
 #include "game/Footsteps.h"
 #include "game/GameEvents.h"
 #include "game/GameFrame.h"
+#include "game/Menu.h"
 #include "game/SoundBinding.h"
 #include "game/TitleOverlay.h"
 #include "game/records.h"
@@ -13,6 +14,8 @@
 #include "platform/window/Window.h"
 #include "tessaline/TLBuffer.h"
 #include "tests/game/BandCleanup.h"
+#include "tests/support/Signals.h"
+#include "tests/support/Wav.h"
 
 #include <filesystem>
 
@@ -98,14 +101,14 @@ void FrameFixture::SetUp() {
     for (const char* name : kPromptFiles) {
         const std::filesystem::path path = data_->Path(name);
         std::filesystem::create_directories(path.parent_path());
-        soundtest::WriteWav(path, 1, soundtest::Noise(frames, 1, 2000, 7));
+        testsupport::WriteWav(path, 1, testsupport::NonZeroNoise(frames, 2000, 7));
         promptBySize[static_cast<std::uint32_t>(frames * 2)] = FileName(name);
         ++frames;
     }
     std::filesystem::create_directories(data_->Path(kBandOfFive[0]).parent_path());
     for (const char* name : kBandOfFive) {
-        soundtest::WriteWav(data_->Path(name), 1,
-                            soundtest::Noise(soundtest::kWavFrames, 1, 2000, 8));
+        testsupport::WriteWav(data_->Path(name), 1,
+                              testsupport::NonZeroNoise(soundtest::kWavFrames, 2000, 8));
     }
     App = AppGlobals{};
     App.windowWidth = 640;

@@ -5,8 +5,10 @@
 #include "game/GameEvents.h"
 
 #include "game/GameFrame.h"
+#include "game/Menu.h"
 #include "game/Player.h"
 #include "game/PlayerMotion.h"
+#include "game/Prompts.h"
 #include "game/SoundBinding.h"
 #include "game/TitleOverlay.h"
 #include "game/records.h"
@@ -17,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace frametest {
 namespace {
@@ -422,6 +426,35 @@ TEST_F(GameEventsTest, TheHandlerAnswersEachEventAsTheRouterExpects) {
     for (const Case& c : cases) {
         EXPECT_EQ(HandleAppEvent(c.event, nullptr), c.result) << "event " << c.event;
     }
+}
+
+// What the mouse hook was handed, in order.
+std::vector<std::pair<int, const MouseEventData*>> HookedMouse;
+
+TEST_F(GameEventsTest, MouseEventsGoToTheEditorsHookWithTheirDataAndAreHandledWithoutOne) {
+    MouseEventData mouse{};
+    const AppEvent mouseEvents[] = {AppLeftButtonDown, AppLeftButtonUp, AppMouseMove,
+                                    AppRightButtonDown, AppRightButtonUp};
+    for (bool hooked : {true, false}) {
+        SCOPED_TRACE(hooked ? "hooked" : "no hook");
+        HookedMouse.clear();
+        EditorMouseHook = nullptr;
+        if (hooked) {
+            EditorMouseHook = [](int event, const MouseEventData* data) {
+                HookedMouse.emplace_back(event, data);
+            };
+        }
+        std::vector<std::pair<int, const MouseEventData*>> expected;
+        for (AppEvent event : mouseEvents) {
+            EXPECT_EQ(HandleAppEvent(event, &mouse), kEventHandled);
+            if (hooked) {
+                expected.emplace_back(event, &mouse);
+            }
+        }
+        EXPECT_EQ(HandleAppEvent(AppNoOp, nullptr), kEventHandled);
+        EXPECT_EQ(HookedMouse, expected) << "the mouse events only, each with its data";
+    }
+    EditorMouseHook = nullptr;
 }
 
 TEST_F(GameEventsTest, AttachInputHandlersPutsTheKeyboardAndTheMouseHandlersInTheirSlots) {

@@ -5,6 +5,8 @@
 #include "game/GameFrame.h"
 
 #include "game/GameEvents.h"
+#include "game/Menu.h"
+#include "game/Prompts.h"
 #include "game/SoundBinding.h"
 #include "game/TitleOverlay.h"
 #include "game/records.h"
@@ -106,6 +108,20 @@ TEST_F(GameFrameTest, ThePlayingTitleShowsMaterialSectorBandAndEnergy) {
     GameState[kGameEnergy] = 64;
     Idle(20);
     EXPECT_EQ(Title(), "Material 27 Sector: 12 Picked Sounds 2 ENERGY 64 ");
+}
+
+TEST_F(GameFrameTest, EveryFrameOfPlayRunsTheEditorsStepOnce) {
+    static int steps;
+    steps = 0;
+    EditorStepHook = [] { ++steps; };
+    Idle(20);
+    EXPECT_EQ(steps, 0) << "the loading frames run no game update";
+    GameState[kGamePlayStarted] = 1;
+    for (int frame = 0; frame < 3; ++frame) {
+        Idle(20);
+    }
+    EXPECT_EQ(steps, 3);
+    EditorStepHook = nullptr;
 }
 
 TEST_F(GameFrameTest, TheScoreTableAtItsEdges) {

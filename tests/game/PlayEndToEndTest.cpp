@@ -4,15 +4,16 @@
 // game's window back and hears the capture by cross-correlation with the prompts' own files.
 
 #include "tests/game/HeardShare.h"
-#include "tests/game/HeardSignal.h"
 #include "tests/game/WinRoute.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeardSignal.h"
 #include "tests/support/RealTimeGames.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tools/soundgen/Loudness.h"
 
 #include <gtest/gtest.h>
 // After gtest: Xlib defines None and Status as macros.
+#include "tests/support/Files.h"
 #include "tests/support/GameScreen.h"
 
 #include <signal.h>
@@ -30,7 +31,8 @@
 #include <vector>
 
 // The desktop libraries' own leaks, which the leak checker of a sanitizer build is to ignore
-// (tests/platform/scene/LeakSuppressions.cpp); handed on to the game in a suppressions file.
+// (tests/platform/scene/DesktopLibrarySuppressions.cpp); handed on to the game in a
+// suppressions file.
 extern "C" const char* __lsan_default_suppressions();
 
 namespace {
@@ -63,7 +65,6 @@ protected:
         if (!testsupport::kRealTimeGamesRun) {
             GTEST_SKIP() << testsupport::kRealTimeGamesSkipped;
         }
-        scratch = fs::temp_directory_path() / ("umv_play_" + std::to_string(getpid()));
         fs::create_directories(scratch / "config");
         capture = scratch / "heard.wav";
         std::ofstream(scratch / "leaks.supp") << __lsan_default_suppressions();
@@ -73,7 +74,6 @@ protected:
             kill(game, SIGKILL);
             waitpid(game, nullptr, 0);
         }
-        fs::remove_all(scratch);
     }
 
     // Waits up to timeout for the game to end; its exit status, or nothing.
@@ -122,7 +122,8 @@ protected:
             [this](const std::string& key) { return PressKey(key); });
     }
 
-    fs::path scratch;
+    testsupport::TempFolder temp{"umv_play"};
+    const fs::path scratch = temp.Path();
     fs::path capture;
     pid_t game = -1;
 };

@@ -4,6 +4,7 @@
 #include "platform/scene/Texture.h"
 #include "platform/window/ScriptedBackend.h"
 #include "platform/window/Window.h"
+#include "tests/support/Files.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace ps = platform::scene;
@@ -25,7 +25,6 @@ namespace {
 class SceneAssetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("scene-assets-" + std::to_string(getpid()));
         fs::create_directories(root / "UMV" / "models");
         fs::create_directories(root / "UMV" / "scenes");
         fs::create_directories(root / "UMV" / "Splines");
@@ -36,7 +35,6 @@ protected:
               "UMV/Splines/vekspline.SPL");
         std::ofstream(root / "UMV" / "scenes" / "empty.bsp") << "not a stream";
     }
-    void TearDown() override { fs::remove_all(root); }
 
     void Build(const char* description, const char* file) {
         scenebuilder::SceneBuilder builder;
@@ -46,7 +44,8 @@ protected:
     }
     std::string Path(const std::string& relative) const { return root.string() + relative; }
 
-    fs::path root;
+    testsupport::TempFolder temp{"scene-assets"};
+    const fs::path root = temp.Path();
 };
 
 TEST_F(SceneAssetsTest, LoadersAcceptBothSeparatorsAndAnyCase) {

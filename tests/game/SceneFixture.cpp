@@ -12,6 +12,8 @@
 #include "platform/scene/Spline.h"
 #include "platform/scene/World.h"
 #include "platform/system/Settings.h"
+#include "tests/support/Signals.h"
+#include "tests/support/Wav.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +100,8 @@ void SceneFixture::SetUp() {
     BuildSceneFile(
         data_->Path("UMV\\Splines\\vekspline.SPL"),
         "spline closed\npoint -30 0 -30\npoint 30 0 -30\npoint 30 0 30\npoint -30 0 30\n");
-    soundtest::WriteWav(data_->Path(kBarrelOrganWav), 1, soundtest::Noise(4000, 1, 3000, 9));
+    testsupport::WriteWav(data_->Path(kBarrelOrganWav), 1,
+                          testsupport::NonZeroNoise(4000, 3000, 9));
     CounterPagePending = 1;
 }
 

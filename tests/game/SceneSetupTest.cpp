@@ -10,6 +10,7 @@
 #include "game/ClumpName.h"
 #include "game/GameEvents.h"
 #include "game/GameFrame.h"
+#include "game/Menu.h"
 #include "game/Player.h"
 #include "game/SceneAssets.h"
 #include "game/SoundBinding.h"
@@ -22,6 +23,8 @@
 #include "platform/system/Settings.h"
 #include "platform/system/Shell.h"
 #include "tests/game/SceneFixture.h"
+#include "tests/platform/system/ScopedEnvironment.h"
+#include "tests/support/Files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -347,6 +350,51 @@ TEST_F(SceneSetupTest, InitGameDefaultsGivesTheWindowItsSize) {
     EXPECT_EQ(App.windowWidth, 640);
     EXPECT_EQ(App.windowHeight, 480);
     EXPECT_EQ(App.windowTitle, "RenderWare Application");
+}
+
+// A game that cannot be played does not start, and says why once: without its data folder
+// (rather than a box for each file the sound engine's start looks for), or without a sound
+// device, since the game is played by ear.
+TEST_F(SceneSetupTest, WithoutItsDataFolderOrASoundDeviceTheGameDoesNotStart) {
+    namespace fs = std::filesystem;
+    const fs::path umv = data_->Root() / "UMV";
+    fs::rename(umv, data_->Root() / "UMV-away");
+    const std::string noData = std::string("RenderWare(tm) Application Error | The data folder "
+                                           "\"UMV\" in \"") +
+                               data_->Root().string() +
+                               "\" is missing, empty or not a folder; the game cannot start";
+    const struct {
+        const char* what;
+        void (*make)(const fs::path& umv);
+    } cases[] = {
+        {"missing", [](const fs::path&) {}},
+        {"empty", [](const fs::path& at) { fs::create_directory(at); }},
+        {"a plain file", [](const fs::path& at) { testsupport::WriteFile(at, "UMV"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(umv);
+        EXPECT_EQ(RouteAppEvent(AppInitialise, nullptr), kEventFailed);
+        EXPECT_EQ(soundtest::TakeBoxes(), std::vector<std::string>{noData});
+        fs::remove_all(umv);
+    }
+    fs::rename(data_->Root() / "UMV-away", umv);
+
+    CTessaline* engine = SoundEngine;
+    SoundEngine = nullptr;
+    {
+        system_testing::ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-driver");
+        EXPECT_EQ(RouteAppEvent(AppInitialise, nullptr), kEventFailed);
+    }
+    EXPECT_EQ(SoundEngine, nullptr);
+    const std::vector<std::string> boxes = soundtest::TakeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_THAT(boxes[0], ::testing::StartsWith("RenderWare(tm) Application Error | The sound "
+                                                "engine did not start, and the game is played "
+                                                "by ear: "));
+    EXPECT_THAT(boxes[0], ::testing::HasSubstr("Error creating IDirectSound!"));
+    EXPECT_THAT(boxes[0], ::testing::HasSubstr("no-such-driver"));
+    SoundEngine = engine;
 }
 
 } // namespace

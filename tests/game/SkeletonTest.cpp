@@ -2,11 +2,11 @@
 
 #include "platform/scene/Texture.h"
 #include "tests/game/GameFixture.h"
+#include "tests/support/Files.h"
 
 #include <SDL.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -201,9 +201,8 @@ TEST_F(EngineStartTest, AFailingStepUndoesOnlyTheOpenDeviceAndStartSteps) {
 
 TEST_F(EngineStartTest, TheImageReadersEventRegistersTheReadersByDefault) {
     // A BMP picture that only a registered reader reads.
-    const std::string bmp =
-        (std::filesystem::temp_directory_path() / ("skeleton-" + std::to_string(getpid()) + ".bmp"))
-            .string();
+    const testsupport::TempFolder folder("skeleton");
+    const std::string bmp = (folder / "picture.bmp").string();
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 24, SDL_PIXELFORMAT_RGB24);
     ASSERT_NE(surface, nullptr);
     ASSERT_EQ(SDL_SaveBMP(surface, bmp.c_str()), 0);
@@ -215,7 +214,6 @@ TEST_F(EngineStartTest, TheImageReadersEventRegistersTheReadersByDefault) {
     EXPECT_NE(std::unique_ptr<platform::scene::Image>(platform::scene::ReadImage(bmp)), nullptr);
     EXPECT_TRUE(RegisterImageReaders()) << "registering again is harmless";
     EXPECT_NE(std::unique_ptr<platform::scene::Image>(platform::scene::ReadImage(bmp)), nullptr);
-    std::filesystem::remove(bmp);
 }
 
 TEST(TexturePath, TheModelsNameWithoutExtensionBecomesTheImageFolder) {

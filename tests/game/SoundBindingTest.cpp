@@ -6,10 +6,15 @@
 #include "tessaline/TL3DListener.h"
 #include "tessaline/Tessaline.h"
 #include "tests/game/SoundTestSupport.h"
+#include "tests/support/Files.h"
+#include "tests/support/HostileFiles.h"
+#include "tests/support/Signals.h"
+#include "tests/support/Wav.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -679,7 +684,7 @@ protected:
             speakers_[i] = std::make_unique<ps::Clump>();
             Sectors[i].clump = speakers_[i].get();
         }
-        soundtest::WriteWav(data_->Path(kAmbience), 1, soundtest::Noise(512, 1, 2000, 9));
+        testsupport::WriteWav(data_->Path(kAmbience), 1, testsupport::NonZeroNoise(512, 2000, 9));
     }
     void TearDown() override {
         for (auto& speaker : speakers_) {
@@ -721,9 +726,9 @@ TEST_F(SectorChannelTest, AFileIsReadOncePerChannelAndSharedBySectorsNamingIt) {
 
 TEST_F(SectorChannelTest, AnUnreadableFileGivesFiveAndCachesNothing) {
     auto* badLength = "UMV\\Wave\\sector\\long.wav";
-    std::string image = soundtest::ReadText(data_->Path(kAmbience));
+    std::string image = testsupport::ReadFile(data_->Path(kAmbience));
     image.resize(image.size() - 100); // the header claims more than the file holds
-    soundtest::WriteText(data_->Path(badLength), image);
+    testsupport::WriteFile(data_->Path(badLength), image);
     for (const char* wav : {kMissingWav, kBrokenWav, badLength, "UMV\\Wave\\sector"}) {
         SCOPED_TRACE(wav);
         Name(0, 0, wav);
@@ -746,6 +751,54 @@ TEST_F(SectorChannelTest, AChannelRenamedSinceItsImageWasReadReadsTheNewFile) {
     EXPECT_NE(Sectors[1].cachedImage[3], nullptr) << "the new file was read and cached";
 }
 
+// --- Files that are no sound files ------------------------------------------------------------
+
+// A name the design gives may stand for anything: a FIFO would hold the game at "Loading..." for
+// good, a device be read without end, a huge file fill the memory. Each is refused without
+// waiting: FIFOs and devices as missing files, a regular file too large as one that does not
+// load.
+TEST_F(SoundBindingTest, FifosDevicesAndHugeFilesAreRefusedWithoutWaiting) {
+    constexpr char kFifo[] = "UMV\\Wave\\fifo.wav";
+    constexpr char kZero[] = "UMV\\Wave\\zero.wav";
+    constexpr char kHuge[] = "UMV\\Wave\\huge.wav";
+    ASSERT_TRUE(hostile::MakeFifo(data_->Path(kFifo)));
+    fs::create_symlink("/dev/zero", data_->Path(kZero));
+    // A mono header that claims nearly 4 GiB of samples, in a file of that size that takes no
+    // room on the disk.
+    std::string huge = testsupport::ReadFile(data_->Path(kMonoWav)).substr(0, 44);
+    for (int i = 0; i < 4; ++i) {
+        huge[40 + i] = static_cast<char>(0xF0000000u >> (8 * i));
+    }
+    testsupport::WriteFile(data_->Path(kHuge), huge);
+    fs::resize_file(data_->Path(kHuge), 44 + std::uintmax_t{0xF0000000u});
+    const struct {
+        const char* wav;
+        int slotCode;
+        int pairCode;
+    } cases[] = {
+        {kFifo, kSlotFileMissing, kSlotFileMissing},
+        {kZero, kSlotFileMissing, kSlotFileMissing},
+        {kHuge, kSlotCreateFailed, kSlotCreateFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wav);
+        auto clump = std::make_unique<ps::Clump>();
+        const bool returned = hostile::ReturnsWithoutAWriter(data_->Path(kFifo), [&] {
+            EXPECT_EQ(LoadSlotSound(clump.get(), 0, c.wav), c.slotCode);
+            ASSERT_EQ(CreateSlotPairBuffer(clump.get(), 1), kSlotDone);
+            EXPECT_EQ(AddSlotWavePair(clump.get(), 1, kMonoWav, c.wav, "1"), c.pairCode);
+            Sectors[0].clump = clump.get();
+            std::snprintf(Sectors[0].channelWav[2], sizeof Sectors[0].channelWav[2], "%s", c.wav);
+            EXPECT_EQ(LoadSectorChannel(clump.get(), 2, c.wav), kSlotCreateFailed);
+            Sectors[0].clump = nullptr;
+        });
+        EXPECT_TRUE(returned) << "waited for a writer";
+        EXPECT_FALSE(SlotHasSound(clump.get(), 0));
+        EXPECT_FALSE(SlotHasSound(clump.get(), 2));
+        EXPECT_EQ(soundtest::TakeBoxes(), std::vector<std::string>{PairBox(c.wav)});
+    }
+}
+
 // --- The engine's life, through the engine library ----------------------------------------------
 
 class EngineLifeTest : public ::testing::Test {
@@ -765,56 +818,33 @@ protected:
     std::unique_ptr<soundtest::DummyAudio> audio_;
 };
 
-// The built-in wave table as the game names its files.
-const char* const kBuiltInWaves[kWaveNameCount] = {
-    "UMV\\Wave\\bil1.wav",
-    "UMV\\Wave\\bil2.wav",
-    "UMV\\Wave\\bil3.wav",
-    "UMV\\Wave\\trin\\mono\\Trin1WetFliser.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin1DryFliser.wav",
-    "UMV\\Wave\\trin\\mono\\Trin2WetFliser.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin2DryFliser.wav",
-    "UMV\\Wave\\trin\\mono\\Trin1WetFortov.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin1DryFortov.wav",
-    "UMV\\Wave\\trin\\mono\\Trin2WetFortov.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin2DryFortov.wav",
-    "UMV\\Wave\\trin\\mono\\Trin1WetTrappe.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin1DryTrappe.wav",
-    "UMV\\Wave\\trin\\mono\\Trin2WetTrappe.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin2DryTrappe.wav",
-    "UMV\\Wave\\trin\\mono\\Trin1wetVej.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin1DryVej.wav",
-    "UMV\\Wave\\trin\\mono\\Trin2WetVej.wav",
-    "UMV\\Wave\\trin\\stereo\\Trin2DryVej.wav",
-    "UMV\\Wave\\trin\\mono\\GrusWet.wav",
-    "UMV\\Wave\\trin\\stereo\\GrusDry.wav",
-    "UMV\\Wave\\bands\\three\\1.wav",
-    "UMV\\Wave\\bands\\three\\2.wav",
-    "UMV\\Wave\\bands\\three\\3.wav",
-    "UMV\\Wave\\bands\\four\\1.wav",
-    "UMV\\Wave\\bands\\four\\2.wav",
-    "UMV\\Wave\\bands\\four\\3.wav",
-    "UMV\\Wave\\bands\\four\\4.wav",
-};
+// The game's built-in wave table, as the game names its files.
+std::vector<std::string> BuiltInWaves() {
+    FillWaveNameTable();
+    return {std::begin(WaveNameTable), std::end(WaveNameTable)};
+}
 
 TEST_F(EngineLifeTest, StartShowsOneBoxPerMissingFileAmongTheFirst26) {
+    const std::vector<std::string> builtIn = BuiltInWaves();
+    // The start fills the table itself.
+    std::memset(WaveNameTable, 0, sizeof WaveNameTable);
     // Entries 0, 5 and 17 exist; 26 and 27 are missing but never tested.
     for (int present : {0, 5, 17}) {
-        const fs::path path = data_->Path(kBuiltInWaves[present]);
+        const fs::path path = data_->Path(builtIn[present]);
         fs::create_directories(path.parent_path());
-        soundtest::WriteWav(path, 1, soundtest::Noise(64, 1, 100, 1));
+        testsupport::WriteWav(path, 1, testsupport::NonZeroNoise(64, 100, 1));
     }
     ASSERT_EQ(StartSoundEngine(), kSlotDone);
     ASSERT_NE(SoundEngine, nullptr);
     EXPECT_NE(SoundEngine->GetListener(), nullptr);
     for (int i = 0; i < kWaveNameCount; ++i) {
-        EXPECT_STREQ(WaveNameTable[i], kBuiltInWaves[i]) << "entry " << i;
+        EXPECT_EQ(WaveNameTable[i], builtIn[i]) << "entry " << i;
     }
     std::vector<std::string> expected;
     for (int i = 0; i < kTestedWaveNameCount; ++i) {
         if (i != 0 && i != 5 && i != 17) {
             expected.push_back(std::string("Tessaline 3D Souund Init Error | The file '") +
-                               kBuiltInWaves[i] + "' was not found\n");
+                               builtIn[i] + "' was not found\n");
         }
     }
     EXPECT_EQ(soundtest::TakeBoxes(), expected);

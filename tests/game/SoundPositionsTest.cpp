@@ -1,11 +1,14 @@
 #include "game/SoundPositions.h"
 
+#include "game/FootstepSets.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
 #include "platform/scene/Camera.h"
 #include "tessaline/TL3DListener.h"
 #include "tessaline/Tessaline.h"
 #include "tests/game/SoundTestSupport.h"
+#include "tests/support/Signals.h"
+#include "tests/support/Wav.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +235,7 @@ TEST_F(SoundPositionsTest, FootstepVoicesStandAtTheSpeakersOfTheFloorsGroup) {
             }
             expected.push_back("commit");
             EXPECT_EQ(Frame(), expected);
-            const FootstepVoiceGroup* found = FindFootstepVoiceGroup(material);
+            const StepBuffer* found = FindStepBuffer(material);
             ASSERT_NE(found, nullptr);
             EXPECT_EQ(found->record, group.record);
         }
@@ -294,7 +297,7 @@ TEST(SoundPositionsByEarTest, ASourceOnTheScenesLeftOfTheCameraIsHeardOnTheLeft)
     soundtest::UseBoxRecorder();
     soundtest::DataFolder data;
     data.WithBuiltInWaves();
-    soundtest::WriteWav(data.Path(kMonoWav), 1, soundtest::Noise(6615, 1, 8000, 5));
+    testsupport::WriteWav(data.Path(kMonoWav), 1, testsupport::NonZeroNoise(6615, 8000, 5));
     const auto capture = data.Root() / "capture.wav";
     {
         soundtest::DummyAudio audio(capture);
@@ -332,7 +335,7 @@ TEST(SoundPositionsByEarTest, ASourceOnTheScenesLeftOfTheCameraIsHeardOnTheLeft)
         MainCamera = nullptr;
         StopSoundEngine();
     }
-    const std::vector<std::int16_t> heard = soundtest::ReadCapture(capture);
+    const std::vector<std::int16_t> heard = testsupport::ReadWav(capture).samples;
     const auto [leftFirst, leftLast] = NextSound(heard, 0);
     const auto [rightFirst, rightLast] = NextSound(heard, leftLast);
     ASSERT_GT(leftLast - leftFirst, 6000u) << "the left source was heard";

@@ -5,97 +5,15 @@
 #include "platform/sound/TestDevice.h"
 #include "platform/window/ScriptedBackend.h"
 #include "platform/window/Window.h"
-#include "tests/tessaline/WaveImage.h"
-#include "tools/scenebuilder/SceneBuilder.h"
-
-#include <unistd.h>
+#include "tests/support/PairReverbRig.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace soundtest {
-
-// --- Files --------------------------------------------------------------------------------------
-
-void WriteWav(const fs::path& path, int channels, const std::vector<std::int16_t>& samples) {
-    const wave_image::Bytes image =
-        wave_image::PcmWave16(static_cast<std::uint16_t>(channels), 22050, samples);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()),
-               static_cast<std::streamsize>(image.size()));
-}
-
-std::vector<std::int16_t> Noise(std::size_t frames, int channels, int amplitude, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> sample(1, amplitude);
-    std::vector<std::int16_t> samples(frames * static_cast<std::size_t>(channels));
-    for (std::int16_t& s : samples) {
-        s = static_cast<std::int16_t>(random() % 2 == 0 ? sample(random) : -sample(random));
-    }
-    return samples;
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-DataFolder::DataFolder() {
-    static int count = 0;
-    root_ = fs::temp_directory_path() /
-            ("umv-sound-" + std::to_string(::getpid()) + "-" + std::to_string(++count));
-    for (const char* folder :
-         {"UMV/Wave/wet", "UMV/Wave/sector", "UMV/models", "UMV/reverbsettings",
-          "UMV/playersettings", "UMV/pickupsettings", "UMV/sectorsettings", "UMV/gamesettings"}) {
-        fs::create_directories(root_ / folder);
-    }
-    scenebuilder::SceneBuilder builder;
-    std::string error;
-    EXPECT_TRUE(builder.Parse("clump\nbox -0.5 0 -0.5 0.5 1 0.5 1\n", &error)) << error;
-    EXPECT_TRUE(builder.Write((root_ / "UMV/models/Speaker2.dff").string(), &error)) << error;
-    WriteWav(root_ / "UMV/Wave/mono.wav", 1, Noise(kWavFrames, 1, 8000, 1));
-    WriteWav(root_ / "UMV/Wave/stereo.wav", 2, Noise(kWavFrames, 2, 3000, 2));
-    WriteText(root_ / "UMV/Wave/broken.wav", "this is not a wave file");
-    previous_ = fs::current_path();
-    fs::current_path(root_);
-}
-
-DataFolder::~DataFolder() {
-    fs::current_path(previous_);
-    fs::remove_all(root_);
-}
-
-void DataFolder::WithBuiltInWaves() {
-    FillWaveNameTable();
-    for (const char* name : WaveNameTable) {
-        const fs::path path = Path(name);
-        fs::create_directories(path.parent_path());
-        const bool stereo = std::strstr(name, "stereo") != nullptr;
-        WriteWav(path, stereo ? 2 : 1, Noise(kWavFrames, stereo ? 2 : 1, 4000, 3));
-    }
-}
-
-fs::path DataFolder::Path(const std::string& gameName) const {
-    std::string name = gameName;
-    for (char& c : name) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    return root_ / name;
-}
 
 // --- The recording engine -----------------------------------------------------------------------
 
@@ -243,11 +161,10 @@ public:
 } // namespace
 
 RecordingEngine::RecordingEngine()
-    : CDSTessalinePairReverb(nullptr, 22050, std::make_unique<platform::sound::TestDevice>()) {
-    engine3D_ = new CTLORVRev3DEngine(this);
-    engine3D_->SetRendererPool(&pool_, nullptr);
-    Set3DEngine(engine3D_);
-    CreateListener();
+    : CDSTessalinePairReverb(nullptr, testsupport::kRigRateHz,
+                             std::make_unique<platform::sound::TestDevice>()) {
+    // In the body: the engine and the listener may already ask this object for buffers.
+    engine3D_ = testsupport::UsePairReverbEngine(*this);
 }
 
 RecordingEngine::~RecordingEngine() {
@@ -386,24 +303,6 @@ DummyAudio::DummyAudio(const fs::path& capture) {
 
 DummyAudio::~DummyAudio() {
     unsetenv("UMV_SOUND_CAPTURE");
-}
-
-std::vector<std::int16_t> ReadCapture(const fs::path& path) {
-    std::vector<std::int16_t> samples;
-    const std::string bytes = ReadText(path);
-    std::size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            const std::size_t available = std::min<std::size_t>(size, bytes.size() - at - 8);
-            samples.resize(available / 2);
-            std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * 2);
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return samples;
 }
 
 void RegisterSlotsOnce() {

@@ -1,20 +1,20 @@
 #pragma once
-// What the sound binding's tests share: a data folder of their own to work in, small WAV files,
-// a recording engine that stands in for the engine library, and the real library on SDL's dummy
-// audio driver with its output captured to a WAV file.
+// What the sound binding's tests share: a data folder of their own to work in (the game's data
+// folder of tests/support, checked), a recording engine that stands in for the engine library, and
+// the real library on SDL's dummy audio driver with its output captured to a WAV file.
 //
-// The recording engine is the paired-reverb output on a test device with the paired-reverb 3D
-// engine, whose worker is never released. Its plain and 3D buffers are fakes and its pair
-// buffers real ones; all three record what the binding asks of them, in order, in one log
-// ("3d1 SetPosition -1 3 2", "commit"). A buffer starts playing when the test applies the
-// commits (ApplyCommits) and stops when the test ends it (EndPlayback).
+// The recording engine is the engine rig of tests/support/PairReverbRig.h, whose worker is never
+// released. Its plain and 3D buffers are fakes and its pair buffers real ones; all three record
+// what the binding asks of them, in order, in one log ("3d1 SetPosition -1 3 2", "commit"). A
+// buffer starts playing when the test applies the commits (ApplyCommits) and stops when the test
+// ends it (EndPlayback).
 
 #include "directsound/DSTessalinePairReverb.h"
 #include "hrtf_engine/TLORVRev3DBuffer.h"
 #include "hrtf_engine/TLORVRev3DEngine.h"
-#include "orv_util/OrvRender.h"
 #include "tessaline/TL3DBuffer.h"
 #include "tessaline/TLBuffer.h"
+#include "tests/support/GameDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,40 +28,17 @@ namespace soundtest {
 
 // --- Files --------------------------------------------------------------------------------------
 
-// A 16-bit WAV file at 22050 Hz of interleaved samples.
-void WriteWav(const std::filesystem::path& path, int channels,
-              const std::vector<std::int16_t>& samples);
-// frames of white noise (none of them 0) for each channel, from a seed.
-std::vector<std::int16_t> Noise(std::size_t frames, int channels, int amplitude, unsigned seed);
-void WriteText(const std::filesystem::path& path, const std::string& text);
-std::string ReadText(const std::filesystem::path& path);
-
-// A folder laid out like the install folder, made the working folder while the object lives:
-// UMV/ with the design sub-folders, the speaker model "UMV/models/Speaker2.dff", a mono and a
-// stereo WAV of equal length ("UMV/Wave/mono.wav", "UMV/Wave/stereo.wav") and a file that is no
-// WAV ("UMV/Wave/broken.wav"). WithBuiltInWaves adds every file of the built-in wave table.
-class DataFolder {
+// The data folder of tests/support/GameDataFolder.h; a test fails when it could not be made whole.
+class DataFolder : public testsupport::GameDataFolder {
 public:
-    DataFolder();
-    ~DataFolder();
-    DataFolder(const DataFolder&) = delete;
-    DataFolder& operator=(const DataFolder&) = delete;
-
-    void WithBuiltInWaves();
-    // The folder's path of a name written as the game writes it ("UMV\Wave\x.wav").
-    std::filesystem::path Path(const std::string& gameName) const;
-    const std::filesystem::path& Root() const { return root_; }
-
-private:
-    std::filesystem::path root_;
-    std::filesystem::path previous_;
+    DataFolder() { EXPECT_EQ(Problem(), "") << "the data folder is not whole"; }
 };
 
-inline constexpr char kMonoWav[] = "UMV\\Wave\\mono.wav";
-inline constexpr char kStereoWav[] = "UMV\\Wave\\stereo.wav";
-inline constexpr char kBrokenWav[] = "UMV\\Wave\\broken.wav";
-inline constexpr char kMissingWav[] = "UMV\\Wave\\missing.wav";
-inline constexpr int kWavFrames = 2048;
+using testsupport::kBrokenWav;
+using testsupport::kMissingWav;
+using testsupport::kMonoWav;
+using testsupport::kStereoWav;
+using testsupport::kWavFrames;
 
 // --- The recording engine -----------------------------------------------------------------------
 
@@ -93,7 +70,6 @@ public:
 private:
     void Name(const CTLBuffer* buffer, const char* kind);
 
-    COrvRenderPool pool_{1};
     CTLORVRev3DEngine* engine3D_ = nullptr; // owned by the output
     Log log_;
     std::map<const CTLBuffer*, std::string> labels_;
@@ -128,9 +104,6 @@ public:
     DummyAudio(const DummyAudio&) = delete;
     DummyAudio& operator=(const DummyAudio&) = delete;
 };
-
-// The interleaved 16-bit stereo samples of a captured WAV file.
-std::vector<std::int16_t> ReadCapture(const std::filesystem::path& path);
 
 // Registers the slots once per program, as the game does at its plug-in event.
 void RegisterSlotsOnce();

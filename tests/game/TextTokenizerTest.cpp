@@ -1,5 +1,8 @@
 #include "game/TextTokenizer.h"
 
+#include "tests/support/Files.h"
+#include "tests/support/HostileFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,30 +17,20 @@ namespace {
 class TokenizerFile : public ::testing::Test {
 protected:
     void Write(const std::string& text) {
-        path = (std::filesystem::temp_directory_path() /
-                ("tokenizer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt"))
-                   .string();
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
+        path = (folder / "text.txt").string();
+        ASSERT_TRUE(testsupport::WriteFile(path, text));
     }
     void Open(const std::string& text) {
         Write(text);
         ASSERT_TRUE(tokenizer.Open(path.c_str()));
     }
-    void TearDown() override {
-        tokenizer.Close();
-        if (!path.empty()) {
-            std::filesystem::remove(path);
-        }
-    }
+    void TearDown() override { tokenizer.Close(); }
 
     struct Read {
         std::string text;
         int result;
     };
+    testsupport::TempFolder folder{"tokenizer"};
     std::string path;
     TextTokenizer tokenizer;
 };
@@ -165,6 +158,22 @@ TEST_F(TokenizerFile, ReadsAfterACloseAnswerTheEndAndClosingTwiceIsHarmless) {
     ASSERT_TRUE(tokenizer.Open(path.c_str()));
     EXPECT_EQ(tokenizer.ReadLine(line), 2);
     EXPECT_STREQ(line, "first");
+}
+
+// A design file's name may stand for a FIFO or a device: neither is opened for reading, so the
+// game never waits for a writer or reads without end; a file larger than the cap is not opened.
+TEST_F(TokenizerFile, OnlyRegularFilesWithinTheCapOpen) {
+    const std::filesystem::path fifo = folder / "fifo";
+    ASSERT_TRUE(hostile::MakeFifo(fifo));
+    const bool returned = hostile::ReturnsWithoutAWriter(fifo, [&] {
+        EXPECT_FALSE(tokenizer.Open(fifo.c_str()));
+        EXPECT_FALSE(tokenizer.Open("/dev/zero"));
+        EXPECT_FALSE(tokenizer.Open(std::filesystem::temp_directory_path().c_str()));
+    });
+    EXPECT_TRUE(returned) << "waited for a writer";
+    Write("0123456789");
+    EXPECT_FALSE(tokenizer.Open(path.c_str(), 9));
+    EXPECT_TRUE(tokenizer.Open(path.c_str(), 10));
 }
 
 } // namespace

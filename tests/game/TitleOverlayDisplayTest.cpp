@@ -11,6 +11,7 @@
 #include "platform/scene/World.h"
 #include "platform/system/VirtualClock.h"
 #include "tests/game/OverlayPicture.h"
+#include "tests/support/Files.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
@@ -25,8 +26,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace ps = platform::scene;
 namespace fs = std::filesystem;
@@ -79,11 +80,9 @@ protected:
         ASSERT_TRUE(ps::EngineStart()) << SDL_GetError();
         ASSERT_TRUE(ps::RegisterImageFormat("png"));
 
-        folder = fs::temp_directory_path() / ("umv_title_world_" + std::to_string(getpid()));
         fs::create_directories(folder / "UMV");
         overlaytest::WritePicture(folder / "UMV" / kTitlePicture);
-        previousFolder = fs::current_path();
-        fs::current_path(folder);
+        inFolder.emplace(folder);
 
         scenebuilder::SceneBuilder builder;
         std::string error;
@@ -136,10 +135,7 @@ protected:
         if (window != nullptr) {
             SDL_DestroyWindow(window);
         }
-        if (!previousFolder.empty()) {
-            fs::current_path(previousFolder);
-        }
-        fs::remove_all(folder);
+        inFolder.reset();
     }
 
     // Frames of the game's drawing, 21 ms apart (one wipe tick each), until done holds.
@@ -154,8 +150,9 @@ protected:
     platform::system::VirtualClock clock{1000};
     platform::system::ScopedClock useClock{clock};
     SDL_Window* window = nullptr;
-    fs::path folder;
-    fs::path previousFolder;
+    testsupport::TempFolder temp{"umv_title_world"};
+    const fs::path folder = temp.Path();
+    std::optional<testsupport::WorkingFolder> inFolder;
     std::unique_ptr<ps::World> world;
     std::unique_ptr<ps::Raster> parent, raster, zParent, zRaster;
     ps::Frame frame;

@@ -13,12 +13,13 @@
 #include "platform/system/VirtualClock.h"
 #include "tests/game/FrameFixture.h"
 #include "tests/game/OverlayPicture.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
+#include <optional>
 #include <vector>
 
 namespace ps = platform::scene;
@@ -35,12 +36,10 @@ int Alpha(int row, int column) {
 class TitleOverlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("umv_overlay_" + std::to_string(getpid()));
         fs::create_directories(folder / "UMV");
         WritePicture(folder / "UMV" / kLogoPicture);
         WritePicture(folder / "UMV" / kTitlePicture);
-        previousFolder = fs::current_path();
-        fs::current_path(folder);
+        inFolder.emplace(folder);
 
         kit = std::make_unique<frametest::HeadlessKit>();
         ASSERT_TRUE(kit->Opened());
@@ -57,8 +56,7 @@ protected:
     }
     void TearDown() override {
         kit.reset();
-        fs::current_path(previousFolder);
-        fs::remove_all(folder);
+        inFolder.reset();
     }
 
     // One call of the overlay after ms of virtual time.
@@ -77,8 +75,9 @@ protected:
 
     platform::system::VirtualClock clock;
     platform::system::ScopedClock useClock{clock};
-    fs::path folder;
-    fs::path previousFolder;
+    testsupport::TempFolder temp{"umv_overlay"};
+    const fs::path folder = temp.Path();
+    std::optional<testsupport::WorkingFolder> inFolder;
     std::unique_ptr<frametest::HeadlessKit> kit;
     std::unique_ptr<ps::Camera> camera;
 };

@@ -75,13 +75,16 @@ float Across(ps::Vector3 a, ps::Vector3 b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
-bool Walks(const WalkNode& from, const WalkNode& to) {
-    PlacePlayer(from.eye,
-                std::atan2(to.eye.x - from.eye.x, to.eye.z - from.eye.z) * 180.0f / 3.1415927f,
-                from.material);
+// The player at rest at the point, facing towards the other, the walk key just pressed.
+void StartWalking(ps::Vector3 at, ps::Vector3 towards, int material) {
+    PlacePlayer(at, std::atan2(towards.x - at.x, towards.z - at.z) * 180.0f / 3.1415927f, material);
     // A frame without time lets the stairs rules set the walk speed the key press then reads.
     MovePlayer(Player, 0.0f);
     SetWalkSpeed(Player, GetGameWalkSpeed());
+}
+
+bool Walks(const WalkNode& from, const WalkNode& to) {
+    StartWalking(from.eye, to.eye, from.material);
     float nearest = Across(from.eye, to.eye);
     float nearestAt = 0.0f;
     for (float t = 0.0f; t < kWalkGiveUpSeconds && t - nearestAt < kStuckSeconds;
@@ -125,7 +128,30 @@ std::vector<char> Search(const std::vector<std::vector<int>>& links,
 
 } // namespace
 
-WalkGraph WalkGraph::Build(float stepUnits) {
+ps::Vector3 WalkGraph::Settle(ps::Vector3 eye, int frames) {
+    PlacePlayer(eye, 0.0f, 0);
+    for (int frame = 0; frame < frames; ++frame) {
+        Frame();
+    }
+    return Player->frame->GetMatrix().pos;
+}
+
+float WalkGraph::SecondsOntoAStreet(ps::Vector3 eye, ps::Vector3 towards,
+                                    float limitSeconds) const {
+    StartWalking(eye, towards, FloorMaterial);
+    for (float t = 0.0f; t < limitSeconds; t += kFrameSeconds) {
+        Frame();
+        const ps::Vector3 at = Player->frame->GetMatrix().pos;
+        const int node = NodeAt(at.x, at.z);
+        if (PlayerOnFloor != 0 && node >= 0 && street_[static_cast<std::size_t>(node)] != 0 &&
+            std::fabs(at.y - nodes_[static_cast<std::size_t>(node)].eye.y) < kReachedHeight) {
+            return t + kFrameSeconds;
+        }
+    }
+    return -1.0f;
+}
+
+WalkGraph WalkGraph::Build(float stepUnits, ps::Vector3 start) {
     WalkGraph graph;
     const ps::BBox box = CollisionWorld->GetBBox();
     graph.step_ = stepUnits;
@@ -136,18 +162,14 @@ WalkGraph WalkGraph::Build(float stepUnits) {
     graph.grid_.assign(static_cast<std::size_t>(graph.columns_ * graph.rows_), -1);
     for (int row = 0; row < graph.rows_; ++row) {
         for (int column = 0; column < graph.columns_; ++column) {
-            const float x = graph.x0_ + static_cast<float>(column) * stepUnits;
-            const float z = graph.z0_ + static_cast<float>(row) * stepUnits;
+            const float x = graph.ColumnX(column);
+            const float z = graph.RowZ(row);
             float floorY = 0.0f;
             if (!FloorUnder(x, z, box.sup.y + 5.0f, box.inf.y - 5.0f, &floorY)) {
                 continue;
             }
             const ps::Vector3 at{x, floorY + kEyeOverFloor, z};
-            PlacePlayer(at, 0.0f, 0);
-            for (int frame = 0; frame < kSettleFrames; ++frame) {
-                Frame();
-            }
-            const ps::Vector3 settled = Player->frame->GetMatrix().pos;
+            const ps::Vector3 settled = Settle(at, kSettleFrames);
             if (PlayerOnFloor == 0 || Across(settled, at) > kSettleSlide ||
                 std::fabs(settled.y - at.y) > kReachedHeight) {
                 continue;
@@ -175,6 +197,9 @@ WalkGraph WalkGraph::Build(float stepUnits) {
             }
         }
     }
+    graph.start_ = graph.NodeAt(start.x, start.z);
+    graph.street_ = graph.start_ >= 0 ? graph.ReachableFrom(graph.start_)
+                                      : std::vector<char>(graph.nodes_.size(), 0);
     return graph;
 }
 
@@ -195,11 +220,37 @@ std::vector<char> WalkGraph::Reaching(const std::vector<int>& targets) const {
     return Search(in_, targets);
 }
 
+std::vector<int> WalkGraph::WalksToTheStreets() const {
+    std::vector<int> walks(nodes_.size(), -1);
+    std::deque<int> queue;
+    for (std::size_t n = 0; n < nodes_.size(); ++n) {
+        if (street_[n] != 0) {
+            walks[n] = 0;
+            queue.push_back(static_cast<int>(n));
+        }
+    }
+    while (!queue.empty()) {
+        const int n = queue.front();
+        queue.pop_front();
+        for (int from : in_[static_cast<std::size_t>(n)]) {
+            if (walks[static_cast<std::size_t>(from)] < 0) {
+                walks[static_cast<std::size_t>(from)] = walks[static_cast<std::size_t>(n)] + 1;
+                queue.push_back(from);
+            }
+        }
+    }
+    return walks;
+}
+
 std::vector<int> WalkGraph::SectorEntrances() const {
     std::vector<int> entrances;
     for (std::size_t n = 0; n < nodes_.size(); ++n) {
+        if (street_[n] == 0) {
+            continue;
+        }
         const bool entered = std::any_of(in_[n].begin(), in_[n].end(), [&](int from) {
-            return nodes_[static_cast<std::size_t>(from)].sector != nodes_[n].sector;
+            return street_[static_cast<std::size_t>(from)] != 0 &&
+                   nodes_[static_cast<std::size_t>(from)].sector != nodes_[n].sector;
         });
         if (entered) {
             entrances.push_back(static_cast<int>(n));
@@ -215,7 +266,8 @@ float WalkGraph::BlockedLength(ps::Vector3 a, ps::Vector3 b) const {
     float blocked = 0.0f;
     for (int k = 0; k < samples; ++k) {
         const float t = (static_cast<float>(k) + 0.5f) / static_cast<float>(samples);
-        if (NodeAt(a.x + (b.x - a.x) * t, a.z + (b.z - a.z) * t) < 0) {
+        const int node = NodeAt(a.x + (b.x - a.x) * t, a.z + (b.z - a.z) * t);
+        if (node < 0 || street_[static_cast<std::size_t>(node)] == 0) {
             blocked += length / static_cast<float>(samples);
         }
     }

@@ -1,7 +1,7 @@
 #include "game/win.h"
 
 #include "game/FramePacer.h"
-#include "game/StartWord.h"
+#include "resources/StartWord.h"
 #include "tests/game/GameFixture.h"
 
 #include <gmock/gmock.h>
@@ -383,7 +383,8 @@ TEST_F(WinMainTest, AFailingStartWordEndsBeforeTheEngineStarts) {
 
 TEST_F(WinMainTest, AFailingEngineStartShowsTheBoxAndTerminates) {
     game.answers[AppEngineStart] = kEventFailed;
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, window::kShowNormal), 0);
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, window::kShowNormal), kFailedStartExitCode)
+        << "a start that failed does not end as if the game had run";
     EXPECT_THAT(Routed(), ElementsAre("route 15", "route 12", "route 16"));
     ASSERT_EQ(backend->Boxes().size(), 1u);
     EXPECT_EQ(backend->Boxes()[0].text, "Failed to Initialise RenderWare");
@@ -396,7 +397,14 @@ TEST_F(WinMainTest, AFailingEngineStartShowsTheBoxAndTerminates) {
 TEST_F(WinMainTest, AFailingInitialiseEndsAtOnce) {
     game.actions.erase(AppInitialise);
     game.answers[AppInitialise] = kEventFailed;
-    EXPECT_EQ(WinMain(nullptr, nullptr, "", window::kShowNormal), 0);
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", window::kShowNormal), kFailedStartExitCode);
+    EXPECT_THAT(Routed(), ElementsAre("route 15"));
+}
+
+// Without a display the window cannot be made: the program ends with a failed start, not 0.
+TEST_F(WinMainTest, AWindowThatCannotBeMadeEndsWithAFailedStart) {
+    backend->FailNextCreate();
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", window::kShowNormal), kFailedStartExitCode);
     EXPECT_THAT(Routed(), ElementsAre("route 15"));
 }
 

@@ -7,6 +7,7 @@
 
 #include "HrtfTestSupport.h"
 #include "SlipTestSupport.h"
+#include "tests/support/Signals.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -20,7 +21,6 @@ namespace {
 
 using slip_testing::HeardInOrderWithGaps;
 using slip_testing::Left;
-using slip_testing::Noise;
 
 constexpr int kAudioMs = 4000;
 constexpr int kBusyThreads = 4;
@@ -59,7 +59,8 @@ private:
 class LoadedWorkerTest : public hrtf_testing::HrtfEngineTest {};
 
 TEST_F(LoadedWorkerTest, ALoadedWorkerNeverReplaysOldAudioNorFallsARingBehind) {
-    const std::vector<std::int16_t> source = Noise(22050 * (kAudioMs / 1000 + 2), 11);
+    const std::vector<std::int16_t> source =
+        testsupport::NonZeroNoise(22050 * (kAudioMs / 1000 + 2), 8000, 11);
     CTLORV3DBuffer* buffer = MakeMono(source);
     buffer->Play(true);
     output_->Commit();

@@ -5,12 +5,12 @@
 #include "HrtfTestSupport.h"
 #include "PairEngineFixture.h"
 #include "SlipTestSupport.h"
+#include "tests/support/Signals.h"
 
 namespace {
 
 using slip_testing::HeardInOrderWithGaps;
 using slip_testing::Left;
-using slip_testing::Noise;
 
 constexpr int kRingFrames = CTLORV3DEngine::kDefaultOutputBufferBytes / 4;
 constexpr int kBlockFrames = CTLORV3DEngine::kDefaultBlockSize;
@@ -52,7 +52,7 @@ TEST_F(HrtfRingTest, AWorkerStarvedForMoreThanARingLeavesASilentGapAndNoOldAudio
     // source itself.
     for (const std::uint32_t starve : {std::uint32_t{kRingFrames + 3000},
                                        std::uint32_t{2 * kRingFrames + 700}, std::uint32_t{5000}}) {
-        const std::vector<std::int16_t> source = Noise(22050 * 6, starve);
+        const std::vector<std::int16_t> source = testsupport::NonZeroNoise(22050 * 6, 8000, starve);
         CTLORV3DBuffer* buffer = MakeMono(source);
         buffer->Play(true);
         CommitAndApply();
@@ -72,7 +72,7 @@ class PairRingTest : public pair_testing::PairEngineTest {};
 TEST_F(PairRingTest, AWorkerStarvedForMoreThanARingLeavesASilentGapAndNoOldAudio) {
     // The wet part alone at the listener, at unit gain: the output is the wet recording.
     const std::size_t frames = 22050 * 6;
-    const std::vector<std::int16_t> wet = Noise(2 * frames, 7);
+    const std::vector<std::int16_t> wet = testsupport::NonZeroNoise(2 * frames, 8000, 7);
     std::vector<std::int16_t> wetLeft(frames);
     for (std::size_t i = 0; i < frames; ++i) {
         wetLeft[i] = wet[2 * i];

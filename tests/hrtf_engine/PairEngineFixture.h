@@ -1,16 +1,15 @@
 #pragma once
-// A paired-reverb output on a test device with the paired-reverb 3D engine, its renderer pool on
-// the built-in set and a listener; the worker is never released, so the test runs the list
-// updates and the rendering where the worker would, and pumps the device to move time on.
-// Also: WAV files made on the fly, and a recorder of the engine's message boxes.
+// The engine rig of tests/support/PairReverbRig.h as a fixture: the worker is never released, so
+// the test runs the list updates and the rendering where the worker would, and pumps the device
+// to move time on. Also: WAV files made on the fly, and a recorder of the engine's message boxes.
 
 #include "directsound/DSTessalinePairReverb.h"
 #include "hrtf_engine/TLMessage.h"
 #include "hrtf_engine/TLORVRev3DBuffer.h"
 #include "hrtf_engine/TLORVRev3DEngine.h"
-#include "orv_util/OrvRender.h"
 #include "platform/sound/TestDevice.h"
-#include "tests/tessaline/WaveImage.h"
+#include "tests/support/PairReverbRig.h"
+#include "tests/support/WaveImage.h"
 
 #include <gtest/gtest.h>
 
@@ -62,13 +61,10 @@ inline std::vector<std::int16_t> Constant(std::size_t n, std::int16_t value, int
 class PairEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto device = std::make_unique<platform::sound::TestDevice>();
-        device_ = device.get();
-        output_ = std::make_unique<CDSTessalinePairReverb>(nullptr, 22050, std::move(device));
-        engine3D_ = new CTLORVRev3DEngine(output_.get());
-        engine3D_->SetRendererPool(&pool_, nullptr);
-        output_->Set3DEngine(engine3D_);
-        output_->CreateListener();
+        testsupport::PairReverbRig rig = testsupport::MakePairReverbRig();
+        device_ = rig.device;
+        output_ = std::move(rig.output);
+        engine3D_ = rig.engine3D;
     }
 
     void TearDown() override {
@@ -121,7 +117,6 @@ protected:
         return mixed;
     }
 
-    COrvRenderPool pool_{1};
     platform::sound::TestDevice* device_ = nullptr; // owned by the output
     std::unique_ptr<CDSTessalinePairReverb> output_;
     CTLORVRev3DEngine* engine3D_ = nullptr; // owned by the output

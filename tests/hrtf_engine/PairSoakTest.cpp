@@ -5,7 +5,7 @@
 // Run under ThreadSanitizer and AddressSanitizer it shows that the caller and the worker meet only
 // where the locks say, and that nothing is freed while used or left behind.
 
-#include "tests/hrtf_engine/SoakScene.h"
+#include "tests/support/SoakScene.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 namespace {
 
-using pair_testing::DeviceClock;
-using pair_testing::SoakScene;
+using testsupport::DeviceClock;
+using testsupport::SoakScene;
 
 constexpr int kSources = 40;
 constexpr int kPairBuffers = 10;

@@ -5,7 +5,7 @@
 #include "hrtf_engine/TLORVBufferHost.h"
 #include "hrtf_engine/TLORVPairVoice.h"
 #include "orv_util/OrvRender.h"
-#include "tests/tessaline/Test3DBases.h"
+#include "tests/support/Test3DBases.h"
 
 #include <cstdint>
 #include <memory>

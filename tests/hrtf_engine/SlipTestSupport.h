@@ -1,7 +1,8 @@
 #pragma once
 // What a late worker may and may not do to a stream: the output heard, left channel, must be the
 // source's samples in order with silent gaps between them, so that no old audio of the ring is
-// ever replayed and the source never jumps back or ahead.
+// ever replayed and the source never jumps back or ahead. The source is noise without a zero
+// (testsupport::NonZeroNoise), so that a gap is unmistakable.
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,6 @@
 #include <vector>
 
 namespace slip_testing {
-
-// count samples of noise in -8000..8000 with no zero among them, so that a gap is unmistakable.
-inline std::vector<std::int16_t> Noise(std::size_t count, std::uint32_t seed) {
-    std::vector<std::int16_t> samples(count);
-    std::uint32_t state = seed;
-    for (auto& sample : samples) {
-        state = state * 1664525u + 1013904223u;
-        const auto magnitude = static_cast<std::int16_t>(1 + (state >> 16) % 8000);
-        sample = (state & 0x8000u) != 0 ? magnitude : static_cast<std::int16_t>(-magnitude);
-    }
-    return samples;
-}
 
 // The left channel of interleaved stereo output.
 inline std::vector<std::int16_t> Left(const std::vector<std::int16_t>& stereo) {

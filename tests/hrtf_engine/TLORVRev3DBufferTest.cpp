@@ -1,6 +1,7 @@
 #include "hrtf_engine/TLORVRev3DBuffer.h"
 
 #include "hrtf_engine/TLMessage.h"
+#include "orv_util/OrvRender.h"
 #include "tessaline/TLWaveLoader.h"
 #include "tests/hrtf_engine/PairEngineFixture.h"
 #include "tests/platform/system/ScopedEnvironment.h"
@@ -315,9 +316,10 @@ TEST_F(PairBufferTest, VoicesAndTheBufferGiveTheirRenderersBack) {
     AddPair(buffer, "1", Constant(100, 0), {}, 0.0f, 1.0f);
     AddPair(buffer, "2", Constant(100, 0), {}, 0.0f, 1.0f);
     auto inUse = [this] {
+        const COrvRenderPool& pool = *engine3D_->GetRendererPool();
         int count = 0;
-        for (int i = 0; i < pool_.GetSlotCount(); ++i) {
-            count += pool_.GetRendererAt(i) != nullptr ? 1 : 0;
+        for (int i = 0; i < pool.GetSlotCount(); ++i) {
+            count += pool.GetRendererAt(i) != nullptr ? 1 : 0;
         }
         return count;
     };

@@ -4,6 +4,8 @@
 
 #include "platform/system/Shell.h"
 #include "tests/platform/media/TestVideo.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +26,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/Files.h"
 #include "tests/support/VanishedWindows.h"
 
-// The leak checker's list of the desktop libraries' own caches (LeakSuppressions.cpp), which the
-// launcher under the sanitizers is given too.
+// The leak checker's list of the desktop libraries' own caches
+// (DesktopLibrarySuppressions.cpp), which the launcher under the sanitizers is given too.
 extern "C" const char* __lsan_default_suppressions();
 
 namespace {
@@ -81,7 +84,6 @@ protected:
         // The stand-in game core is the launcher's child; once the launcher has gone it becomes
         // this test's, so that the test can see it and end it.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        root = fs::temp_directory_path() / ("launcher-display-" + std::to_string(getpid()));
         install = root / "install";
         here = root / "here";
         fs::create_directories(install);
@@ -112,13 +114,9 @@ protected:
         }
         prctl(PR_SET_CHILD_SUBREAPER, 0);
         unsetenv("LSAN_OPTIONS");
-        fs::remove_all(root);
     }
 
-    std::string Record() const {
-        std::ifstream in(install / "umvcore.record");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Record() const { return testsupport::ReadFile(install / "umvcore.record"); }
     std::optional<pid_t> CorePid() const {
         const std::string record = Record();
         if (record.rfind("pid=", 0) != 0) {
@@ -171,7 +169,8 @@ protected:
 
     testsupport::XvfbDisplay& display = testsupport::XvfbDisplay::Shared();
     Display* x = nullptr;
-    fs::path root;
+    testsupport::TempFolder temp{"launcher-display"};
+    const fs::path root = temp.Path();
     fs::path install;
     fs::path here;
     pid_t launcher = -1;
@@ -227,6 +226,39 @@ TEST_F(LauncherDisplayTest, LabelThenMovingPicturesThenTheGameCoreRunsAndTheLaun
     EXPECT_EQ(Record(), "pid=" + std::to_string(*core) + "\nfolder=" + install.string() +
                             "\nargument=umbra\n");
     EXPECT_FALSE(ShotOfForm()) << "the launcher's window has gone";
+}
+
+// A launcher that cannot be seen, or whose video is a FIFO, fails at once with its reason on
+// stderr and a status that says so, and starts no game core: it never runs on unseen, nor
+// leaves a game core behind that nobody can see or quit.
+TEST_F(LauncherDisplayTest, AStartThatCannotBeSeenOrPlayedFailsAtOnce) {
+    const struct {
+        const char* what;
+        bool fifo;
+        const char* said;
+    } cases[] = {
+        {"no display", false, "form: no display to show a window on"},
+        {"the video is a FIFO", true, "Application Error: Cannot open \"rwpwr.mpg\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fifo) {
+            ASSERT_TRUE(hostile::MakeFifo(here / "rwpwr.mpg"));
+        }
+        launcher = testsupport::SpawnChild({{(install / "Umbrivane").string()},
+                                            here.string(),
+                                            {},
+                                            {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                                            (root / "said.txt").string()});
+        ASSERT_GT(launcher, 0);
+        const int status = testsupport::WaitOrKill(
+            launcher, std::chrono::duration_cast<std::chrono::milliseconds>(hostile::kHangLimit));
+        launcher = -1;
+        EXPECT_EQ(status, 1) << "-1: still running at the limit, 0: ended as if it had run";
+        const std::string text = testsupport::ReadFile(root / "said.txt");
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        EXPECT_FALSE(CorePid()) << "a game core was started";
+    }
 }
 
 } // namespace

@@ -1,18 +1,19 @@
 #include "launcher/Unit1.h"
 
-#include "game/StartWord.h"
 #include "platform/form/RecordingDisplay.h"
 #include "platform/system/Shell.h"
 #include "platform/system/VirtualClock.h"
+#include "resources/StartWord.h"
 #include "tests/platform/media/TestVideo.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
-#include <unistd.h>
 
 namespace {
 
@@ -38,8 +39,14 @@ private:
     pm::RecordingAudioSink& target_;
 };
 
+// The suite's videos, made by the suite's set-up.
+std::unique_ptr<testsupport::TempFolder>& SuiteVideos() {
+    static std::unique_ptr<testsupport::TempFolder> folder;
+    return folder;
+}
+
 fs::path VideoFolder() {
-    return fs::temp_directory_path() / ("launcher-videos-" + std::to_string(getpid()));
+    return SuiteVideos()->Path();
 }
 
 // The launcher on a virtual clock in a folder of the test's own, with a recording display,
@@ -47,25 +54,25 @@ fs::path VideoFolder() {
 class LauncherTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        fs::create_directories(VideoFolder());
+        SuiteVideos() = std::make_unique<testsupport::TempFolder>("launcher-videos");
         mediatest::VideoSpec spec;
         spec.seconds = 20;
         made = mediatest::MakeVideo((VideoFolder() / "long.mpg").string(), spec);
         spec.seconds = 2;
         made = made && mediatest::MakeVideo((VideoFolder() / "short.mpg").string(), spec);
     }
-    static void TearDownTestSuite() { fs::remove_all(VideoFolder()); }
+    static void TearDownTestSuite() { SuiteVideos().reset(); }
     void SetUp() override {
         ASSERT_TRUE(made) << "ffmpeg did not make the test videos";
-        folder = fs::temp_directory_path() / ("launcher-" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        previous = fs::current_path();
-        fs::current_path(folder);
+        // A folder of its own at each set-up, as some tests set up again for each case.
+        temp.emplace("launcher");
+        folder = temp->Path();
+        inFolder.emplace(folder);
         shell = &ps::UseRecordingShell();
     }
     void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(folder);
+        inFolder.reset();
+        temp.reset();
         ps::SetShellBackend(nullptr);
     }
     void UseVideo(const char* name) { fs::copy_file(VideoFolder() / name, folder / "rwpwr.mpg"); }
@@ -85,8 +92,9 @@ protected:
     }
 
     static bool made;
+    std::optional<testsupport::TempFolder> temp;
     fs::path folder;
-    fs::path previous;
+    std::optional<testsupport::WorkingFolder> inFolder;
     ps::VirtualClock clock;
     ps::ScopedClock installed{clock};
     pf::RecordingDisplay display;
@@ -158,11 +166,7 @@ TEST_F(LauncherTest, LabelThenVideoThenTheGameCoreAtTwelveSeconds) {
 }
 
 TEST_F(LauncherTest, AVideoThatCannotPlayIsAnApplicationErrorAndNothingStarts) {
-    std::string video;
-    {
-        std::ifstream in(VideoFolder() / "long.mpg", std::ios::binary);
-        video.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string video = testsupport::ReadFile(VideoFolder() / "long.mpg");
     std::mt19937 random(16);
     std::string noise(16384, '\0');
     for (char& c : noise) {

@@ -133,4 +133,34 @@ TEST_F(LinkMakerTest, AStepThatFailsIsSkippedAndTheNextRuns) {
     }
 }
 
+// A home whose name a shell would act on still gets its four links, in the folders the user-dirs
+// file names.
+TEST_F(LinkMakerTest, AHomeOfAnyNameGetsItsLinks) {
+    for (const char* homeName : {"h$(id)`id`", "h$HOME\\x", "h\ttab", "h\nline"}) {
+        SCOPED_TRACE(homeName);
+        SetUp();
+        linkstest::TempHome home("linkmaker-home", homeName);
+        Form_Load();
+        EXPECT_EQ(FilesUnder(home.desktop).size(), 2u);
+        EXPECT_EQ(FilesUnder(home.applications).size(), 2u);
+        ExpectLauncherStarted();
+    }
+}
+
+// An install folder that no desktop could start programs from gets no links, and says why; the
+// launcher still starts.
+TEST_F(LinkMakerTest, AnInstallFolderDesktopsCannotStartFromGetsNoLinks) {
+    linkstest::TempHome home("linkmaker-refused");
+    for (const std::string folder : {"/srv/100%", "/srv/tab\there", "/srv/latin1-\xe6"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(MakeLinks(folder), 0);
+        EXPECT_TRUE(FilesUnder(home.desktop).empty());
+        EXPECT_TRUE(FilesUnder(home.applications).empty());
+        EXPECT_NE(InstallFolderProblem(folder).find("no links made: the install folder \"" +
+                                                    folder + "\""),
+                  std::string::npos);
+    }
+    EXPECT_EQ(InstallFolderProblem(install), "");
+}
+
 } // namespace

@@ -5,11 +5,13 @@
 
 #include "platform/system/Shell.h"
 #include "tests/platform/links/TempHome.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
-#include <sys/wait.h>
 
 namespace {
 
@@ -28,13 +30,15 @@ std::set<std::string> Under(const fs::path& folder) {
     return found;
 }
 
+// The uninstaller's exit status; -1 when it did not start or was still running after the hang
+// limit (it is then killed), 128 + the signal that ended it.
 int RunRemove(const fs::path& install) {
     const pid_t child = ps::SpawnShell().Start({(install / "Remove").string(), {}, "/"});
-    int status = 0;
-    if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    if (child <= 0) {
         return -1;
     }
-    return WEXITSTATUS(status);
+    return testsupport::WaitOrKill(
+        child, std::chrono::duration_cast<std::chrono::milliseconds>(hostile::kHangLimit));
 }
 
 void Write(const fs::path& file, const std::string& text = "x") {
@@ -106,6 +110,34 @@ TEST_F(RemoveTest, WithoutItsManifestOnlyTheLinksGo) {
     fs::remove(install / "Remove.manifest");
     EXPECT_NE(RunRemove(install), 0);
     EXPECT_TRUE(fs::exists(install / "umvcore"));
+    EXPECT_TRUE(Under(home.desktop).empty());
+}
+
+// A manifest line that a link inside the folder leads to one of the folder's own ancestors (a
+// path shorter than the folder's) names nothing inside the folder, and is left alone.
+TEST_F(RemoveTest, ALineThroughALinkToAnAncestorOfTheFolderTouchesNothing) {
+    Write(home.root / "f");
+    Install({"up/f", "up/up/f"});
+    fs::create_directory_symlink(home.root, install / "up");
+    ASSERT_EQ(RunRemove(install), 0);
+    EXPECT_TRUE(fs::exists(home.root / "f"));
+    EXPECT_EQ(Under(install), std::set<std::string>{"up"});
+}
+
+// Where a menu entry or the manifest should be, a FIFO stands: the uninstaller neither waits for
+// a writer nor takes it for an entry or a manifest.
+TEST_F(RemoveTest, FifosInPlaceOfAnEntryOrTheManifestAreNotWaitedFor) {
+    Install();
+    ASSERT_TRUE(hostile::MakeFifo(home.applications / "SletUmbrivane.desktop"));
+    ASSERT_EQ(RunRemove(install), 0);
+    EXPECT_FALSE(fs::exists(install));
+    EXPECT_TRUE(Under(home.desktop).empty());
+    EXPECT_EQ(Under(home.applications), std::set<std::string>{"SletUmbrivane.desktop"});
+
+    Install();
+    ASSERT_TRUE(hostile::MakeFifo(install / "Remove.manifest"));
+    EXPECT_EQ(RunRemove(install), 1) << "no manifest was found (-1: the uninstaller waited)";
+    EXPECT_TRUE(fs::exists(install / "umvcore")) << "without a manifest only the links go";
     EXPECT_TRUE(Under(home.desktop).empty());
 }
 

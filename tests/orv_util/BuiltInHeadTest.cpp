@@ -4,6 +4,7 @@
 #include "orv_util/wzil22050hrtfdbase.h"
 
 #include "tests/orv_util/Signal.h"
+#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ class BuiltInHeadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         set = new CwZil22050HrtfdBase;
-        noise = new std::vector<int16_t>(hrtftest::WhiteNoise(kBlock * 48, 8000, 1994));
+        noise = new std::vector<int16_t>(testsupport::WhiteNoise(kBlock * 48, 8000, 1994));
     }
     static void TearDownTestSuite() {
         delete noise;
@@ -118,7 +119,7 @@ std::uint64_t HashOf(const Ears& ears) {
 // of blockFrames from loud noise (so that the filters saturate now and then), a new position
 // before every block.
 Ears RenderMoving(CHrtfdBase& set, int blockFrames, int crossfadeFrames) {
-    const std::vector<int16_t> loud = hrtftest::WhiteNoise(40 * 1024, 32767, 77);
+    const std::vector<int16_t> loud = testsupport::WhiteNoise(40 * 1024, 32767, 77);
     CwOrvRender renderer(&set);
     renderer.SetCrossfadeLength(crossfadeFrames);
     Ears ears;

@@ -4,6 +4,7 @@
 #include "orv_util/wzil22050hrtfdbase.h"
 
 #include "tests/orv_util/HrtfFolder.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 class GetIndexTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder = new hrtftest::TempFolder;
+        folder = new testsupport::TempFolder("hrtf-folder");
         WriteSet(*folder,
                  hrtftest::MakeSet(hrtftest::kBuiltInRings, 2, std::vector<float>(5051 * 2, 0.0f)));
         folderSet = new CHrtfdBase(folder->Path().c_str());
@@ -28,12 +29,12 @@ protected:
     }
     static std::vector<CHrtfdBase*> Sets() { return {folderSet, builtIn}; }
 
-    static hrtftest::TempFolder* folder;
+    static testsupport::TempFolder* folder;
     static CHrtfdBase* folderSet;
     static CHrtfdBase* builtIn;
 };
 
-hrtftest::TempFolder* GetIndexTest::folder = nullptr;
+testsupport::TempFolder* GetIndexTest::folder = nullptr;
 CHrtfdBase* GetIndexTest::folderSet = nullptr;
 CHrtfdBase* GetIndexTest::builtIn = nullptr;
 

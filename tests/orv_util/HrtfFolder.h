@@ -1,6 +1,8 @@
 #pragma once
 // Database folders written by the tests into a temporary directory that is removed afterwards.
 
+#include "tests/support/Files.h"
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -16,32 +18,6 @@ inline const std::vector<int> kBuiltInRings = {
     96,  96,  100, 100, 104, 108, 112, 112, 116, 116, 120, 120, 120, 120, 120, 128, 120,
     120, 120, 120, 120, 116, 116, 112, 112, 108, 104, 100, 100, 96,  96,  96,  84,  80,
     72,  68,  64,  60,  52,  48,  44,  36,  32,  24,  20,  12,  8,   1};
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "hrtf-folder-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-
-    void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream out(path_ + "/" + name, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-    void Remove(const std::string& name) const { std::filesystem::remove(path_ + "/" + name); }
-
-private:
-    std::string path_;
-};
 
 // "htd.cb" bytes of the given floats.
 inline std::string FloatBytes(const std::vector<float>& values) {
@@ -79,10 +55,10 @@ inline SetFiles MakeSet(const std::vector<int>& rings, int tapCount, const std::
     return set;
 }
 
-inline void WriteSet(const TempFolder& folder, const SetFiles& set) {
-    folder.Write("header.dat", set.header);
-    folder.Write("d.dat", set.distribution);
-    folder.Write("htd.cb", set.taps);
+inline void WriteSet(const testsupport::TempFolder& folder, const SetFiles& set) {
+    testsupport::WriteFile(folder / "header.dat", set.header);
+    testsupport::WriteFile(folder / "d.dat", set.distribution);
+    testsupport::WriteFile(folder / "htd.cb", set.taps);
 }
 
 // Taps of filter f, tap k: a value that tells filters and taps apart.

@@ -5,6 +5,7 @@
 #include "orv_util/whrtfdbase.h"
 
 #include "tests/orv_util/HrtfFolder.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@
 namespace {
 
 using hrtftest::MakeSet;
-using hrtftest::TempFolder;
 using hrtftest::WriteSet;
+using testsupport::TempFolder;
 
 constexpr float kDelayedImpulse = 32767.0f / 32768.0f;
 
@@ -30,7 +31,7 @@ std::pair<std::string, int> LoadFailure(const TempFolder& folder) {
 }
 
 TEST(HrtfFolder, ReadsAWellFormedSet) {
-    TempFolder folder;
+    TempFolder folder{"hrtf-folder"};
     const std::vector<float> taps = hrtftest::NumberedTaps(9, 3);
     WriteSet(folder, MakeSet({1, 6, 1}, 3, taps, "kemar"));
     CHrtfdBase set(folder.Path().c_str());
@@ -68,21 +69,21 @@ TEST(HrtfFolder, EachMissingFileHasItsMessage) {
         {"htd.cb", "Error locating htd matrix for hrtf database"},
     };
     for (const auto& c : cases) {
-        TempFolder folder;
+        TempFolder folder{"hrtf-folder"};
         WriteSet(folder, MakeSet({1, 6, 1}, 3, hrtftest::NumberedTaps(9, 3)));
-        folder.Remove(c.removed);
+        std::filesystem::remove(folder / c.removed);
         EXPECT_EQ(LoadFailure(folder), std::make_pair(std::string(c.message), 2)) << c.removed;
     }
     // A folder path too long for the reader's buffer is a folder whose header cannot be found.
-    TempFolder folder;
-    const std::string longPath = folder.Path() + "/" + std::string(600, 'x');
+    TempFolder folder{"hrtf-folder"};
+    const std::string longPath = folder.Path().string() + "/" + std::string(600, 'x');
     EXPECT_THROW(CHrtfdBase set(longPath.c_str()), COrvRenderException);
 }
 
 TEST(HrtfFolder, TokensSplitAtTabsAndLineFeedsInAnyMix) {
-    TempFolder folder;
+    TempFolder folder{"hrtf-folder"};
     WriteSet(folder, MakeSet({1, 6, 1}, 3, hrtftest::NumberedTaps(9, 3)));
-    folder.Write("header.dat", "mixed\t3\n128\t9\n3");
+    testsupport::WriteFile(folder / "header.dat", "mixed\t3\n128\t9\n3");
     CHrtfdBase set(folder.Path().c_str());
     EXPECT_EQ(set.GetName(), "mixed");
     EXPECT_EQ(set.GetRingCount(), 3);
@@ -91,9 +92,9 @@ TEST(HrtfFolder, TokensSplitAtTabsAndLineFeedsInAnyMix) {
 }
 
 TEST(HrtfFolder, AnEmptyTokenReadsAsZero) {
-    TempFolder folder;
+    TempFolder folder{"hrtf-folder"};
     WriteSet(folder, MakeSet({1, 6, 1}, 3, hrtftest::NumberedTaps(9, 3)));
-    folder.Write("header.dat", "empty\n3\n\n9\n3\n");
+    testsupport::WriteFile(folder / "header.dat", "empty\n3\n\n9\n3\n");
     CHrtfdBase set(folder.Path().c_str());
     EXPECT_EQ(set.GetAzimuthCount(), 0);
     EXPECT_EQ(set.GetFilterCount(), 9);
@@ -101,12 +102,12 @@ TEST(HrtfFolder, AnEmptyTokenReadsAsZero) {
 }
 
 TEST(HrtfFolder, CarriageReturnsBeforeLineFeedsAreNotPartOfTokens) {
-    TempFolder folder;
+    TempFolder folder{"hrtf-folder"};
     WriteSet(folder, MakeSet({1, 6, 1}, 3, hrtftest::NumberedTaps(9, 3)));
-    folder.Write("header.dat", "crlf\r\n3\r\n128\r\n9\r\n3\r\n");
+    testsupport::WriteFile(folder / "header.dat", "crlf\r\n3\r\n128\r\n9\r\n3\r\n");
     // The character skipped after the last elevation is the line feed, its carriage return
     // dropped with it.
-    folder.Write("d.dat", "-90\t0\t90\t\r\n1\r\n6\r\n1\r\n");
+    testsupport::WriteFile(folder / "d.dat", "-90\t0\t90\t\r\n1\r\n6\r\n1\r\n");
     CHrtfdBase set(folder.Path().c_str());
     EXPECT_EQ(set.GetName(), "crlf");
     EXPECT_EQ(set.GetRingCount(), 3);
@@ -117,20 +118,20 @@ TEST(HrtfFolder, CarriageReturnsBeforeLineFeedsAreNotPartOfTokens) {
 }
 
 TEST(HrtfFolder, TheOneSkippedCharacterCanEatTheFirstCount) {
-    TempFolder folder;
+    TempFolder folder{"hrtf-folder"};
     WriteSet(folder, MakeSet({1, 5, 1}, 3, hrtftest::NumberedTaps(9, 3)));
     // The last elevation ends with its line feed, so the skip takes the "1" of "11".
-    folder.Write("d.dat", "-90\n0\n90\n11\n5\n1\n");
+    testsupport::WriteFile(folder / "d.dat", "-90\n0\n90\n11\n5\n1\n");
     CHrtfdBase set(folder.Path().c_str());
     EXPECT_EQ(set.GetRing(0).azimuths, 1);
     EXPECT_EQ(set.GetRing(1).azimuths, 5);
 }
 
 TEST(HrtfFolder, LongNamesAndTokensAreCut) {
-    TempFolder folder;
+    TempFolder folder{"hrtf-folder"};
     WriteSet(folder, MakeSet({1, 6, 1}, 3, hrtftest::NumberedTaps(9, 3)));
-    folder.Write("header.dat",
-                 std::string(150, 'n') + "\n3" + std::string(700, ' ') + "\n128\n9\n3\n");
+    testsupport::WriteFile(folder / "header.dat",
+                           std::string(150, 'n') + "\n3" + std::string(700, ' ') + "\n128\n9\n3\n");
     CHrtfdBase set(folder.Path().c_str());
     EXPECT_EQ(set.GetName(), std::string(99, 'n'));
     EXPECT_EQ(set.GetRingCount(), 3);
@@ -138,7 +139,7 @@ TEST(HrtfFolder, LongNamesAndTokensAreCut) {
 }
 
 TEST(HrtfFolder, ShortTapFileLeavesZeros) {
-    TempFolder folder;
+    TempFolder folder{"hrtf-folder"};
     std::vector<float> taps = hrtftest::NumberedTaps(9, 3);
     taps.resize(10);
     WriteSet(folder, MakeSet({1, 6, 1}, 3, taps));
@@ -178,10 +179,11 @@ TEST(HrtfFolder, SetsThatCannotBeValidAreRefused) {
          distribution},
     };
     for (const auto& c : cases) {
-        TempFolder folder;
-        folder.Write("header.dat", c.header);
-        folder.Write("d.dat", c.distribution);
-        folder.Write("htd.cb", hrtftest::FloatBytes(std::vector<float>(32, 0.5f)));
+        TempFolder folder{"hrtf-folder"};
+        testsupport::WriteFile(folder / "header.dat", c.header);
+        testsupport::WriteFile(folder / "d.dat", c.distribution);
+        testsupport::WriteFile(folder / "htd.cb",
+                               hrtftest::FloatBytes(std::vector<float>(32, 0.5f)));
         EXPECT_EQ(LoadFailure(folder), std::make_pair(c.message, 2)) << c.what;
         // The 16-bit set, as the pool builds it, passes the same refusal on.
         EXPECT_THROW(CwHrtfdBase set(folder.Path().c_str()), COrvRenderException) << c.what;

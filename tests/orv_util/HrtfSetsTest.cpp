@@ -4,6 +4,7 @@
 #include "orv_util/whrtfdbase.h"
 
 #include "tests/orv_util/HrtfFolder.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ protected:
         WriteSet(folder,
                  hrtftest::MakeSet({1, 8, 12, 8, 1}, kTaps, hrtftest::NumberedTaps(31, kTaps)));
     }
-    hrtftest::TempFolder folder;
+    testsupport::TempFolder folder{"hrtf-folder"};
 };
 
 TEST_F(HrtfSetsTest, SixteenBitSetIsAQuarterOfTheFolder) {

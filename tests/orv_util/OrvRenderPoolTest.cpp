@@ -6,6 +6,7 @@
 #include "orv_util/wOrvRender.h"
 
 #include "tests/orv_util/HrtfFolder.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ protected:
         }
     }
 
-    hrtftest::TempFolder folder;
+    testsupport::TempFolder folder{"hrtf-folder"};
 };
 
 TEST_F(PoolTest, OneDatabasePerFolderTextByteForByte) {
@@ -134,7 +135,7 @@ TEST_F(PoolTest, FreedSlotsAreReusedFromTheLowest) {
 
 TEST_F(PoolTest, MissingFolderFilesEndTheRequest) {
     COrvRenderPool pool(1);
-    folder.Remove("header.dat");
+    std::filesystem::remove(folder / "header.dat");
     EXPECT_EQ(Failure(pool, folder.Path().c_str()),
               std::make_pair(std::string("Error locating header for hrtf database"), 2));
     EXPECT_EQ(pool.GetDatabaseCount(), 0);
@@ -167,7 +168,7 @@ TEST_F(PoolTest, DatabaseThatCannotBeMadeIsNotKept) {
     EXPECT_EQ(pool.GetDatabaseCount(), 0);
 
     // A folder set's ring table (37 rings of 8 bytes) failing inside the constructor.
-    hrtftest::TempFolder rings;
+    testsupport::TempFolder rings{"hrtf-folder"};
     WriteSet(rings, hrtftest::MakeSet(std::vector<int>(37, 1), 3, hrtftest::NumberedTaps(38, 3)));
     {
         FailingAllocations failing(37 * sizeof(HrtfRing));

@@ -7,12 +7,15 @@
 
 #include "tests/orv_util/HrtfFolder.h"
 #include "tests/orv_util/Signal.h"
+#include "tests/support/Files.h"
+#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -95,13 +98,13 @@ protected:
         }
     }
 
-    hrtftest::TempFolder folder;
+    testsupport::TempFolder folder{"hrtf-folder"};
     std::unique_ptr<CwHrtfdBase> wide;
     std::unique_ptr<CsHrtfdBase> flat;
 };
 
 TEST_F(RendererTest, SixteenBitCrossfadeAndGainRampOverABlock) {
-    const std::vector<int16_t> stream = hrtftest::WhiteNoise(2 * kBlock, 12000, 3);
+    const std::vector<int16_t> stream = testsupport::WhiteNoise(2 * kBlock, 12000, 3);
     CwOrvRender renderer(wide.get());
     std::vector<int16_t> left;
     std::vector<int16_t> right;
@@ -143,7 +146,7 @@ TEST_F(RendererTest, FloatCrossfadeAndGainRampOverABlock) {
 }
 
 TEST_F(RendererTest, FirstBlockAfterResetUsesOneFilterAndAConstantGain) {
-    const std::vector<int16_t> stream = hrtftest::WhiteNoise(3 * kBlock, 12000, 4);
+    const std::vector<int16_t> stream = testsupport::WhiteNoise(3 * kBlock, 12000, 4);
     CwOrvRender renderer(wide.get());
     std::vector<int16_t> left;
     std::vector<int16_t> right;
@@ -163,7 +166,7 @@ TEST_F(RendererTest, FirstBlockAfterResetUsesOneFilterAndAConstantGain) {
 }
 
 TEST_F(RendererTest, LongBlockGrowsTheChannels) {
-    const std::vector<int16_t> stream = hrtftest::WhiteNoise(3000, 12000, 5);
+    const std::vector<int16_t> stream = testsupport::WhiteNoise(3000, 12000, 5);
     CwOrvRender renderer(wide.get());
     EXPECT_EQ(renderer.GetCapacity(), 2048);
     renderer.SetPosition(90, 0, 1.0f);
@@ -177,7 +180,7 @@ TEST_F(RendererTest, LongBlockGrowsTheChannels) {
 }
 
 TEST_F(RendererTest, LastOfTwoPositionsCounts) {
-    const std::vector<int16_t> stream = hrtftest::WhiteNoise(2 * kBlock, 12000, 6);
+    const std::vector<int16_t> stream = testsupport::WhiteNoise(2 * kBlock, 12000, 6);
     CwOrvRender twice(wide.get());
     CwOrvRender once(wide.get());
     std::vector<int16_t> l1, r1, l2, r2;
@@ -195,7 +198,7 @@ TEST_F(RendererTest, LastOfTwoPositionsCounts) {
 }
 
 TEST_F(RendererTest, DistanceModelWaitsForThePosition) {
-    const std::vector<int16_t> stream = hrtftest::WhiteNoise(2 * kBlock, 12000, 7);
+    const std::vector<int16_t> stream = testsupport::WhiteNoise(2 * kBlock, 12000, 7);
     CwOrvRender changed(wide.get());
     CwOrvRender kept(wide.get());
     std::vector<int16_t> l1, r1, l2, r2;
@@ -211,7 +214,7 @@ TEST_F(RendererTest, DistanceModelWaitsForThePosition) {
 }
 
 TEST_F(RendererTest, CrossfadeLengthsOutsideTheBlockMeanTheWholeBlock) {
-    const std::vector<int16_t> stream = hrtftest::WhiteNoise(2 * kBlock, 12000, 8);
+    const std::vector<int16_t> stream = testsupport::WhiteNoise(2 * kBlock, 12000, 8);
     auto render = [&](int crossfade) {
         CwOrvRender renderer(wide.get());
         renderer.SetCrossfadeLength(crossfade);
@@ -233,7 +236,7 @@ TEST_F(RendererTest, CrossfadeLengthsOutsideTheBlockMeanTheWholeBlock) {
 TEST_F(RendererTest, ShortCrossfadeKeepsEveryChannelOnTheWholeHistory) {
     // After a crossfade of 256 samples the current filter runs alone, the gain still ramping;
     // the next block's channels continue from the input of the whole block before.
-    const std::vector<int16_t> stream = hrtftest::WhiteNoise(3 * kBlock, 12000, 9);
+    const std::vector<int16_t> stream = testsupport::WhiteNoise(3 * kBlock, 12000, 9);
     CwOrvRender renderer(wide.get());
     renderer.SetCrossfadeLength(256);
     std::vector<int16_t> left;
@@ -260,7 +263,7 @@ TEST_F(RendererTest, ShortCrossfadeKeepsEveryChannelOnTheWholeHistory) {
 }
 
 TEST_F(RendererTest, FloatAndSixteenBitAgreeWithinQ15Rounding) {
-    hrtftest::TempFolder random;
+    testsupport::TempFolder random{"hrtf-folder"};
     std::vector<float> taps(7 * 59);
     std::mt19937 gen(11);
     std::uniform_real_distribution<float> dist(-0.12f, 0.12f);
@@ -273,7 +276,7 @@ TEST_F(RendererTest, FloatAndSixteenBitAgreeWithinQ15Rounding) {
     CwOrvRender wideRenderer(&wideSet);
     CsOrvRender flatRenderer(&flatSet);
 
-    const std::vector<int16_t> stream = hrtftest::WhiteNoise(6 * kBlock, 8000, 12);
+    const std::vector<int16_t> stream = testsupport::WhiteNoise(6 * kBlock, 8000, 12);
     std::vector<float> flatStream(stream.size());
     for (size_t i = 0; i < stream.size(); ++i) {
         flatStream[i] = stream[i] / 32768.0f;

@@ -1,24 +1,15 @@
 #pragma once
-// Measurements on rendered signals: white noise, cross-correlation lag and band levels.
+// Measurements on rendered signals: cross-correlation lag and band levels.
+
+#include "tests/support/Signals.h"
 
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <numbers>
-#include <random>
 #include <vector>
 
 namespace hrtftest {
-
-inline std::vector<int16_t> WhiteNoise(size_t count, int amplitude, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_int_distribution<int> dist(-amplitude, amplitude);
-    std::vector<int16_t> x(count);
-    for (int16_t& s : x) {
-        s = static_cast<int16_t>(dist(gen));
-    }
-    return x;
-}
 
 // The lag in samples (fractional, by a parabola through the peak) at which b best matches a:
 // positive when b comes later than a.
@@ -49,33 +40,6 @@ inline double LagSamples(const std::vector<int16_t>& a, const std::vector<int16_
     return curvature < 0.0 ? best + 0.5 * (before - after) / curvature : best;
 }
 
-inline void Fft(std::vector<std::complex<double>>& x) {
-    const size_t n = x.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) {
-            j ^= bit;
-        }
-        j ^= bit;
-        if (i < j) {
-            std::swap(x[i], x[j]);
-        }
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2.0 * std::numbers::pi / len);
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> w = 1.0;
-            for (size_t k = 0; k < len / 2; ++k) {
-                const std::complex<double> u = x[i + k];
-                const std::complex<double> v = x[i + k + len / 2] * w;
-                x[i + k] = u + v;
-                x[i + k + len / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
-}
-
 // Power spectrum averaged over Hann-windowed segments of 1024 samples (bin width rate / 1024).
 inline std::vector<double> PowerSpectrum(const std::vector<int16_t>& x) {
     constexpr size_t kSegment = 1024;
@@ -86,7 +50,7 @@ inline std::vector<double> PowerSpectrum(const std::vector<int16_t>& x) {
             const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / kSegment);
             segment[i] = hann * x[start + i];
         }
-        Fft(segment);
+        testsupport::Fft(segment);
         for (size_t k = 0; k < power.size(); ++k) {
             power[k] += std::norm(segment[k]);
         }

@@ -1,9 +1,12 @@
 #include "tests/support/ChildProcess.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 extern char** environ;
@@ -12,19 +15,31 @@ namespace testsupport {
 
 pid_t SpawnChild(const std::vector<std::string>& arguments, const std::string& folder,
                  const std::vector<std::string>& extraEnvironment) {
-    if (arguments.empty()) {
+    return SpawnChild(ChildSetup{arguments, folder, extraEnvironment, {}, {}});
+}
+
+pid_t SpawnChild(const ChildSetup& setup) {
+    if (setup.arguments.empty()) {
         return -1;
     }
-    std::vector<std::string> environment(extraEnvironment);
+    const auto removed = [&setup](const std::string& entry) {
+        return std::any_of(setup.removedEnvironment.begin(), setup.removedEnvironment.end(),
+                           [&entry](const std::string& name) {
+                               return entry.compare(0, name.size() + 1, name + "=") == 0;
+                           });
+    };
+    std::vector<std::string> environment(setup.extraEnvironment);
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        environment.emplace_back(*entry);
+        if (!removed(*entry)) {
+            environment.emplace_back(*entry);
+        }
     }
     std::vector<char*> envp;
     for (std::string& entry : environment) {
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    std::vector<std::string> copy(arguments);
+    std::vector<std::string> copy(setup.arguments);
     std::vector<char*> argv;
     for (std::string& argument : copy) {
         argv.push_back(argument.data());
@@ -32,8 +47,13 @@ pid_t SpawnChild(const std::vector<std::string>& arguments, const std::string& f
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!folder.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (!setup.folder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, setup.folder.c_str());
+    }
+    if (!setup.outputFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, setup.outputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
@@ -65,6 +85,18 @@ std::optional<int> WaitForChild(pid_t* pid, double timeoutSeconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (true);
     return std::nullopt;
+}
+
+int WaitOrKill(pid_t child, std::chrono::milliseconds limit) {
+    pid_t pid = child;
+    if (const std::optional<int> status =
+            WaitForChild(&pid, std::chrono::duration<double>(limit).count())) {
+        return *status;
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return -1;
 }
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 //
 // Thread safety: call from the test's main thread. The test reaps what it starts.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -24,5 +25,20 @@ bool RunChild(const std::vector<std::string>& arguments);
 // Waits up to timeoutSeconds for the child *pid to end. Answers its exit status (128 plus the
 // signal's number when a signal ended it) and sets *pid to -1; nothing while it still runs.
 std::optional<int> WaitForChild(pid_t* pid, double timeoutSeconds);
+
+// What SpawnChild takes, and more: variables to leave out of the test's environment (by name),
+// and a file for the child's standard output and standard error.
+struct ChildSetup {
+    std::vector<std::string> arguments;
+    std::string folder;
+    std::vector<std::string> extraEnvironment;
+    std::vector<std::string> removedEnvironment;
+    std::string outputFile; // empty: the test's own output
+};
+pid_t SpawnChild(const ChildSetup& setup);
+
+// Waits for the child to end, at most limit: its exit status, 128 + the signal that ended it,
+// or -1 when it was still running at the limit (it is then killed and reaped).
+int WaitOrKill(pid_t child, std::chrono::milliseconds limit);
 
 } // namespace testsupport

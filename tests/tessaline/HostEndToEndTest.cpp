@@ -13,6 +13,9 @@
 #include "tessaline/TL3DListener.h"
 #include "tessaline/Tessaline.h"
 #include "tessaline_implementation/TessalineImplementation.h"
+#include "tests/support/Files.h"
+#include "tests/support/Signals.h"
+#include "tests/support/Wav.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +23,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <numbers>
-#include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -38,94 +37,6 @@ constexpr int kRateHz = 22050;
 constexpr int kSoundFrames = 6615; // 0.3 s; ends inside the engine's seventh block
 // Silence between two sources in the capture, at least; within a source far fewer frames are 0.
 constexpr int kGapFrames = 1500;
-
-std::filesystem::path TempPath(const std::string& name) {
-    return std::filesystem::temp_directory_path() /
-           ("tessaline_host_" + std::to_string(::getpid()) + "_" + name);
-}
-
-void Put16(std::FILE* file, std::uint16_t value) {
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value),
-                                   static_cast<std::uint8_t>(value >> 8)};
-    std::fwrite(bytes, 1, 2, file);
-}
-
-void Put32(std::FILE* file, std::uint32_t value) {
-    Put16(file, static_cast<std::uint16_t>(value));
-    Put16(file, static_cast<std::uint16_t>(value >> 16));
-}
-
-// A 16-bit WAV file at 22050 Hz of interleaved samples.
-void WriteWav16(const std::filesystem::path& path, int channels,
-                const std::vector<std::int16_t>& samples) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    const auto blockAlign = static_cast<std::uint16_t>(2 * channels);
-    std::fwrite("RIFF", 1, 4, file);
-    Put32(file, 36 + dataBytes);
-    std::fwrite("WAVEfmt ", 1, 8, file);
-    Put32(file, 16);
-    Put16(file, 1);
-    Put16(file, static_cast<std::uint16_t>(channels));
-    Put32(file, kRateHz);
-    Put32(file, kRateHz * blockAlign);
-    Put16(file, blockAlign);
-    Put16(file, 16);
-    std::fwrite("data", 1, 4, file);
-    Put32(file, dataBytes);
-    for (std::int16_t sample : samples) {
-        Put16(file, static_cast<std::uint16_t>(sample));
-    }
-    std::fclose(file);
-}
-
-// count samples of white noise, none of them 0, so that a sound's first frame is its first
-// sample.
-std::vector<std::int16_t> Noise(std::size_t count, int amplitude, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> sample(1, amplitude);
-    std::vector<std::int16_t> samples(count);
-    for (std::int16_t& s : samples) {
-        s = static_cast<std::int16_t>(random() % 2 == 0 ? sample(random) : -sample(random));
-    }
-    return samples;
-}
-
-// A 16-bit mono WAV file of white noise at 22050 Hz.
-void WriteNoiseWav(const std::filesystem::path& path) {
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> sample(-8000, 8000);
-    std::vector<std::int16_t> samples(kSoundFrames);
-    for (std::int16_t& s : samples) {
-        s = static_cast<std::int16_t>(sample(random));
-    }
-    WriteWav16(path, 1, samples);
-}
-
-// The interleaved 16-bit stereo samples of a captured WAV file.
-std::vector<std::int16_t> ReadCapture(const std::filesystem::path& path) {
-    std::vector<std::int16_t> samples;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return samples;
-    }
-    char tag[4];
-    std::uint8_t size[4];
-    std::fseek(file, 12, SEEK_SET);
-    while (std::fread(tag, 1, 4, file) == 4 && std::fread(size, 1, 4, file) == 4) {
-        const std::uint32_t bytes =
-            size[0] | size[1] << 8 | size[2] << 16 | static_cast<std::uint32_t>(size[3]) << 24;
-        if (std::memcmp(tag, "data", 4) == 0) {
-            samples.resize(bytes / 2);
-            samples.resize(std::fread(samples.data(), 2, samples.size(), file));
-            break;
-        }
-        std::fseek(file, bytes + (bytes & 1), SEEK_CUR);
-    }
-    std::fclose(file);
-    return samples;
-}
 
 // One source as heard: the frames from its first to its last sound, left and right apart.
 struct Heard {
@@ -262,15 +173,10 @@ struct Placement {
 class HostEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        wav_ = TempPath("noise.wav");
-        capture_ = TempPath("capture.wav");
-        WriteNoiseWav(wav_);
+        // A WAV file of white noise.
+        ASSERT_TRUE(testsupport::WriteWav(wav_, 1, testsupport::WhiteNoise(kSoundFrames, 8000, 7)));
         ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
         ASSERT_EQ(setenv("UMV_SOUND_CAPTURE", capture_.c_str(), 1), 0);
-    }
-    void TearDown() override {
-        std::filesystem::remove(wav_);
-        std::filesystem::remove(capture_);
     }
 
     // Plays the WAV file once at each placement, one after the other with silence between,
@@ -302,13 +208,33 @@ protected:
     }
 
     // Plays the buffer once, waits for its end and deletes it, then leaves a silence.
-    static void PlayOnceAndDelete(CTessaline* engine, CTL3DBuffer* buffer, const char* name) {
+    void PlayOnceAndDelete(CTessaline* engine, CTL3DBuffer* buffer, const char* name) const {
         buffer->Play(false);
         engine->Commit();
         EXPECT_TRUE(WaitUntilSilent(buffer)) << name << " never ended";
         engine->DeleteBuffer(buffer);
         engine->Commit();
+        WaitForCapturedSilence();
+    }
+
+    // The silence is counted in the device's frames, not the wall clock's: on a loaded machine
+    // the device thread may mix far fewer frames in a given wait than the clock says, and two
+    // sounds would meet in the capture. Waits until the capture has grown by several gaps
+    // (plus the capture's own write buffer) after the end, or five seconds at most.
+    void WaitForCapturedSilence() const {
+        constexpr std::uintmax_t kBytesPerFrame = 4;
+        constexpr std::uintmax_t kWriteBufferBytes = 8192;
+        const auto sizeNow = [this] {
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(capture_, error);
+            return error ? std::uintmax_t{0} : size;
+        };
+        const std::uintmax_t wanted =
+            sizeNow() + 3 * kGapFrames * kBytesPerFrame + kWriteBufferBytes;
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        for (int i = 0; i < 1000 && sizeNow() < wanted; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 
     // The listener goes first, then the engine, as at the game's shutdown; answers what the
@@ -320,7 +246,7 @@ protected:
         engine->UpdateLists();
         engine->UpdateLists();
         delete engine; // closes the device and its capture
-        return SplitAtSilences(ReadCapture(capture_));
+        return SplitAtSilences(testsupport::ReadWav(capture_).samples);
     }
 
     static bool WaitUntilSilent(CTL3DBuffer* source) {
@@ -333,8 +259,9 @@ protected:
         return false;
     }
 
-    std::filesystem::path wav_;
-    std::filesystem::path capture_;
+    testsupport::TempFolder folder_{"tessaline_host"};
+    const std::filesystem::path wav_ = folder_ / "noise.wav";
+    const std::filesystem::path capture_ = folder_ / "capture.wav";
 };
 
 TEST_F(HostEndToEndTest, HrtfSourcesArePlacedAttenuatedAndEndAtTheirEnd) {
@@ -390,13 +317,14 @@ TEST_F(HostEndToEndTest, HrtfSourcesArePlacedAttenuatedAndEndAtTheirEnd) {
 // is heard is the dry part placed to the left plus the wet part added as it is; the buffer ends
 // at its end. Then an HRTF source from the WAV file plays to the right.
 TEST_F(HostEndToEndTest, PairedReverbBufferOfTwoPairsIsHeardWithItsHrtfSource) {
-    const std::filesystem::path dryWav = TempPath("pair_dry.wav");
-    const std::filesystem::path silentWav = TempPath("pair_silent.wav");
-    const std::filesystem::path wetWav = TempPath("pair_wet.wav");
-    const std::vector<std::int16_t> wet = Noise(2 * kSoundFrames, 3000, 11);
-    WriteWav16(dryWav, 1, Noise(kSoundFrames, 8000, 13));
-    WriteWav16(silentWav, 1, std::vector<std::int16_t>(kSoundFrames, 0));
-    WriteWav16(wetWav, 2, wet);
+    const std::filesystem::path dryWav = folder_ / "pair_dry.wav";
+    const std::filesystem::path silentWav = folder_ / "pair_silent.wav";
+    const std::filesystem::path wetWav = folder_ / "pair_wet.wav";
+    const std::vector<std::int16_t> wet = testsupport::NonZeroNoise(2 * kSoundFrames, 3000, 11);
+    ASSERT_TRUE(
+        testsupport::WriteWav(dryWav, 1, testsupport::NonZeroNoise(kSoundFrames, 8000, 13)));
+    ASSERT_TRUE(testsupport::WriteWav(silentWav, 1, std::vector<std::int16_t>(kSoundFrames, 0)));
+    ASSERT_TRUE(testsupport::WriteWav(wetWav, 2, wet));
 
     ORV_SetHRTFDir(nullptr);
     CTessaline* engine = CreateTessaline(3, 5, nullptr);
@@ -425,9 +353,6 @@ TEST_F(HostEndToEndTest, PairedReverbBufferOfTwoPairsIsHeardWithItsHrtfSource) {
     source->SetPosition(1.0f, 0.0f, 0.0f);
     PlayOnceAndDelete(engine, source, "the HRTF source");
     const std::vector<Heard> heard = ShutDown(engine);
-    for (const auto& path : {dryWav, silentWav, wetWav}) {
-        std::filesystem::remove(path);
-    }
     ASSERT_EQ(heard.size(), 2u);
     const std::vector<std::uint64_t> expectedHashes = {0x9a259d9759256102ull,
                                                        0x8fde45b6b2a788e0ull};

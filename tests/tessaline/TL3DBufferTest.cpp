@@ -1,7 +1,7 @@
 #include "tessaline/TL3DBuffer.h"
 
-#include "tests/tessaline/Test3DBases.h"
-#include "tests/tessaline/TestEngine.h"
+#include "tests/support/Test3DBases.h"
+#include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
 

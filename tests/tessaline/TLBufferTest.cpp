@@ -1,6 +1,6 @@
 #include "tessaline/TLBuffer.h"
 
-#include "tests/tessaline/TestEngine.h"
+#include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
 

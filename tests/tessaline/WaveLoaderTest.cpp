@@ -1,11 +1,15 @@
 #include "tessaline/TLWaveLoader.h"
 
-#include "tests/tessaline/WaveImage.h"
+#include "tests/support/Files.h"
+#include "tests/support/HostileFiles.h"
+#include "tests/support/WaveImage.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -183,6 +187,38 @@ TEST(WaveLoaderFileTest, AMissingOrUnnamedFileDoesNotOpen) {
                 EXPECT_NE(std::string(e.GetReason()).find(name), std::string::npos);
             }
         }
+    }
+}
+
+// A wave file is read only when it is a regular file of a size sound data can have: a FIFO
+// would hold the game at its loading for good, a device be read without end, and a huge (even a
+// sparse) file be taken into memory whole.
+TEST(WaveLoaderFileTest, OnlyARegularFileOfAWaveFilesSizeOpens) {
+    const testsupport::TempFolder folder("wave-hostile");
+    std::filesystem::create_directories(folder / "folder.wav");
+    ASSERT_TRUE(hostile::MakeFifo(folder / "fifo.wav"));
+    std::filesystem::create_symlink("/dev/zero", folder / "zero.wav");
+    // A header that claims nearly 4 GiB of samples, and a file of that size that takes no room.
+    Bytes huge = Riff({{"fmt ", FormatBody(1, 22050, 16, 2)}, {"data", {}}});
+    Patch32(huge, huge.size() - 4, 0xFFFFFF00u);
+    {
+        std::ofstream(folder / "huge.wav", std::ios::binary)
+            .write(reinterpret_cast<const char*>(huge.data()),
+                   static_cast<std::streamsize>(huge.size()));
+    }
+    std::filesystem::resize_file(folder / "huge.wav", std::uintmax_t{0xFFFFFF00u} + huge.size());
+    for (const char* name : {"fifo.wav", "zero.wav", "folder.wav", "huge.wav"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (folder / name).string();
+        const bool returned = hostile::ReturnsWithoutAWriter(folder / name, [&] {
+            try {
+                CTLWaveLoader loader(std::make_unique<CTLWaveFileSource>(path.c_str()));
+                ADD_FAILURE() << "opened, with " << loader.GetDataSize() << " bytes of data";
+            } catch (const CTLWaveException& e) {
+                EXPECT_EQ(e.GetCode(), CTLWaveException::kOpenFailed) << e.GetReason();
+            }
+        });
+        EXPECT_TRUE(returned) << "waited for a writer";
     }
 }
 

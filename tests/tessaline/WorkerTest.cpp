@@ -3,7 +3,7 @@
 #include "tessaline/Tessaline.h"
 
 #include "platform/system/VirtualClock.h"
-#include "tests/tessaline/TestEngine.h"
+#include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
 

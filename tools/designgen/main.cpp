@@ -5,6 +5,8 @@
 
 #include "game/ClumpName.h"
 #include "game/DesignFiles.h"
+#include "game/FootstepSets.h"
+#include "game/SoundBinding.h"
 #include "game/records.h"
 #include "platform/scene/World.h"
 
@@ -118,24 +120,29 @@ bool ApplyLine(std::istringstream& words, const std::string& command, SpeakerWor
         return true;
     }
     if (command == "steps") {
+        // A footstep set as the scene set-up builds it: its own floor's name and four files, the
+        // step voices' distances and set 0's step volumes.
         int index = 0;
-        std::string name, leftMono, leftStereo, rightMono, rightStereo;
-        if (!(words >> index >> name >> leftMono >> leftStereo >> rightMono >> rightStereo) ||
-            index < 0 || index >= kPlayerSoundCount) {
+        if (!(words >> index) || index < 0 || index >= kStepSetCount) {
+            return false;
+        }
+        const StepFloor* floor = StepSetFloor(index);
+        if (floor == nullptr) {
             return false;
         }
         PlayerSound& p = PlayerSounds[index];
-        // The distances the scene load gives the step voices, and record 0's step volumes.
-        p.minDistance = 1.0f;
-        p.maxDistance = 50.0f;
-        p.rollOff = 2.0f;
+        p.minDistance = kStepVoiceMinDistance;
+        p.maxDistance = kStepVoiceMaxDistance;
+        p.rollOff = kStepVoiceRollOff;
         p.stepVolumeLeft2D = PlayerSounds[0].stepVolumeLeft2D;
         p.stepVolumeLeft3D = PlayerSounds[0].stepVolumeLeft3D;
         p.stepVolumeRight2D = PlayerSounds[0].stepVolumeRight2D;
         p.stepVolumeRight3D = PlayerSounds[0].stepVolumeRight3D;
-        return CopyName(p.name, name) && CopyName(p.leftMonoWav, leftMono) &&
-               CopyName(p.leftStereoWav, leftStereo) && CopyName(p.rightMonoWav, rightMono) &&
-               CopyName(p.rightStereoWav, rightStereo);
+        return CopyName(p.name, floor->name) &&
+               CopyName(p.leftMonoWav, WaveNameTable[floor->left.mono]) &&
+               CopyName(p.leftStereoWav, WaveNameTable[floor->left.stereo]) &&
+               CopyName(p.rightMonoWav, WaveNameTable[floor->right.mono]) &&
+               CopyName(p.rightStereoWav, WaveNameTable[floor->right.stereo]);
     }
     if (command == "pair") {
         std::string name, dry1, wet1, dry2, wet2;
@@ -200,6 +207,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ResetGameTables();
+    FillWaveNameTable();
     for (int s = 0; s < kSectorCount; ++s) {
         std::snprintf(Sectors[s].name, sizeof Sectors[s].name, "Sector %d", s + 1);
     }

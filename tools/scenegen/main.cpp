@@ -6,7 +6,16 @@
 // when a fill rectangle or the car loop covers it; every other cell is a building block, walled
 // off from the streets. The ground is one continuous height field: floor heights are given at
 // control points, and along the streets each corner of the grid takes the mean of its street
-// neighbours, so that a street climbs evenly from one control height to the next. The sector
+// neighbours, so that a street climbs evenly from one control height to the next; under the
+// houses each corner takes the mean of all its neighbours, so that the ground there lies level
+// with the streets round it.
+//
+// The walls face the street only, so a player that the rules let drift through one (they test
+// no walls while it rests, and it may still be sliding) lands behind it. In the collision world
+// the houses therefore stand on a floor of their own material, and the grid's outer edge is a
+// wall facing in: behind any wall the player stands level with the street it came from and
+// walks back out through the wall's back, which does not stop it. The sector world has no sheet
+// over the houses, so the sector the player left stays its sector there. The sector
 // sheet lies at the player's eye height over the ground, so that the game's sector sphere
 // always touches it; each street cell carries the sector of the seed nearest to it along the
 // streets, so that a sector never reaches through a house into the street behind it.
@@ -17,6 +26,8 @@
 //   reach r                      how far a street line makes street
 //   eye h                        the player's eye over the floor (height of the sector sheet)
 //   walls h                      height of the building walls over the ground
+//   blockfloor M                 the floor material under the houses and of the wall round
+//                                the grid's edge (collision world only; none when not given)
 //   height x z y flat            floor height y, held within flat of (x, z) (and at the grid
 //                                corner nearest it)
 //   line M[,M...] x0 z0 x1 z1    a street line
@@ -96,6 +107,7 @@ struct Layout {
     float roadReach = 0;
     int wallMaterial = 200;
     int roofMaterial = 201;
+    int blockFloorMaterial = -1; // -1: the houses stand on no floor
     std::vector<StreetLine> lines;
     std::vector<Fill> fills;
     std::vector<Fill> grounds;
@@ -150,6 +162,9 @@ bool ReadLayout(const std::string& path, Layout* layout) {
             ok = static_cast<bool>(words >> layout->wallMaterial);
         } else if (command == "roofmaterial") {
             ok = static_cast<bool>(words >> layout->roofMaterial);
+        } else if (command == "blockfloor") {
+            ok = static_cast<bool>(words >> layout->blockFloorMaterial) &&
+                 layout->blockFloorMaterial >= 0;
         } else if (command == "height") {
             HeightPoint h{};
             ok = static_cast<bool>(words >> h.x >> h.z >> h.y >> h.flat);
@@ -261,6 +276,7 @@ public:
     }
     // The sector of a street cell (after LaySectors), -1 for a building block.
     int Sector(int i, int j) const { return sector_[Index(i, j)]; }
+    bool Inside(int i, int j) const { return i >= 0 && j >= 0 && i < nx_ && j < nz_; }
 
 private:
     std::size_t Index(int i, int j) const { return static_cast<std::size_t>(j * nx_ + i); }
@@ -342,8 +358,9 @@ private:
 
     // Corner heights: the control heights held where they are given; the other street corners
     // relaxed (over-relaxed Gauss-Seidel, a fixed number of passes in a fixed order, so the
-    // result is the same in every run) towards the mean of their street neighbours, from the
-    // inverse-distance blend, which the corners inside the houses keep.
+    // result is the same in every run) from the inverse-distance blend towards the mean of their
+    // street neighbours; then, with the streets held, the corners inside the houses towards the
+    // mean of all their neighbours.
     void BlendHeights() {
         constexpr int kPasses = 4000;
         constexpr double kOverRelaxation = 1.9;
@@ -373,31 +390,37 @@ private:
             }
         }
         const int around[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (int pass = 0; pass < kPasses; ++pass) {
-            for (int i = 0; i <= nx_; ++i) {
-                for (int j = 0; j <= nz_; ++j) {
-                    const std::size_t c = CornerIndex(i, j);
-                    if (street[c] == 0 || fixed[c] != 0) {
-                        continue;
-                    }
-                    double sum = 0;
-                    int neighbours = 0;
-                    for (const auto& d : around) {
-                        const int ni = i + d[0];
-                        const int nj = j + d[1];
-                        if (ni < 0 || nj < 0 || ni > nx_ || nj > nz_ ||
-                            street[CornerIndex(ni, nj)] == 0) {
+        // Relaxes the street corners towards their street neighbours, or the house corners
+        // towards all their neighbours.
+        auto relax = [&](bool houses) {
+            for (int pass = 0; pass < kPasses; ++pass) {
+                for (int i = 0; i <= nx_; ++i) {
+                    for (int j = 0; j <= nz_; ++j) {
+                        const std::size_t c = CornerIndex(i, j);
+                        if ((street[c] == 0) != houses || fixed[c] != 0) {
                             continue;
                         }
-                        sum += height[CornerIndex(ni, nj)];
-                        ++neighbours;
-                    }
-                    if (neighbours > 0) {
-                        height[c] += kOverRelaxation * (sum / neighbours - height[c]);
+                        double sum = 0;
+                        int neighbours = 0;
+                        for (const auto& d : around) {
+                            const int ni = i + d[0];
+                            const int nj = j + d[1];
+                            if (ni < 0 || nj < 0 || ni > nx_ || nj > nz_ ||
+                                (!houses && street[CornerIndex(ni, nj)] == 0)) {
+                                continue;
+                            }
+                            sum += height[CornerIndex(ni, nj)];
+                            ++neighbours;
+                        }
+                        if (neighbours > 0) {
+                            height[c] += kOverRelaxation * (sum / neighbours - height[c]);
+                        }
                     }
                 }
             }
-        }
+        };
+        relax(false);
+        relax(true);
         cornerHeight_.assign(height.begin(), height.end());
     }
 
@@ -535,12 +558,13 @@ void Ground(std::ostringstream& out, const Town& town, float lift, MaterialOf ma
     }
 }
 
-// The walls between street cells and building blocks, facing the street; each carries the
-// material that materialOf gives for the street cell it faces.
-template <typename MaterialOf>
-void Walls(std::ostringstream& out, const Town& town, float height, MaterialOf materialOf) {
+// Walls round the cells that inCell picks, on the sides where outside picks the neighbour,
+// facing the cell; each carries the material that materialOf gives for the cell it faces.
+template <typename InCell, typename Outside, typename MaterialOf>
+void Walls(std::ostringstream& out, const Town& town, float height, InCell inCell, Outside outside,
+           MaterialOf materialOf) {
     auto wall = [&](ps::Vector3 p, ps::Vector3 q, int material) {
-        // p -> q runs with the street on its left seen from above; the quad faces the street.
+        // p -> q runs with the cell on its left seen from above; the quad faces the cell.
         float top = std::max(p.y, q.y) + height;
         float bottom = std::min(p.y, q.y) - 1.0f;
         ps::Vector3 pb{p.x, bottom, p.z}, qb{q.x, bottom, q.z};
@@ -549,26 +573,34 @@ void Walls(std::ostringstream& out, const Town& town, float height, MaterialOf m
     };
     for (int j = 0; j < town.Nz(); ++j) {
         for (int i = 0; i < town.Nx(); ++i) {
-            if (town.Material(i, j) < 0) {
+            if (!inCell(i, j)) {
                 continue;
             }
             int m = materialOf(i, j);
             ps::Vector3 c00 = town.Corner(i, j), c10 = town.Corner(i + 1, j);
             ps::Vector3 c01 = town.Corner(i, j + 1), c11 = town.Corner(i + 1, j + 1);
-            if (town.Material(i, j - 1) < 0) {
+            if (outside(i, j - 1)) {
                 wall(c00, c10, m);
             }
-            if (town.Material(i + 1, j) < 0) {
+            if (outside(i + 1, j)) {
                 wall(c10, c11, m);
             }
-            if (town.Material(i, j + 1) < 0) {
+            if (outside(i, j + 1)) {
                 wall(c11, c01, m);
             }
-            if (town.Material(i - 1, j) < 0) {
+            if (outside(i - 1, j)) {
                 wall(c01, c00, m);
             }
         }
     }
+}
+
+// The walls between street cells and building blocks, facing the street.
+template <typename MaterialOf>
+void StreetWalls(std::ostringstream& out, const Town& town, float height, MaterialOf materialOf) {
+    Walls(
+        out, town, height, [&](int i, int j) { return town.Material(i, j) >= 0; },
+        [&](int i, int j) { return town.Material(i, j) < 0; }, materialOf);
 }
 
 std::string Header(const Layout& l) {
@@ -583,7 +615,7 @@ std::string WalkWorld(const Layout& l, const Town& town) {
         out << "material " << material << rest << '\n';
     }
     Ground(out, town, 0.0f, [&](int i, int j) { return town.Material(i, j); });
-    Walls(out, town, l.walls, [&](int, int) { return l.wallMaterial; });
+    StreetWalls(out, town, l.walls, [&](int, int) { return l.wallMaterial; });
     // Roofs over the building blocks, so that the town reads as houses from the street.
     for (int j = 0; j < town.Nz(); ++j) {
         for (int i = 0; i < town.Nx(); ++i) {
@@ -606,7 +638,15 @@ std::string CollisionWorld(const Layout& l, const Town& town) {
     auto floor = [&](int i, int j) { return town.Material(i, j); };
     Ground(out, town, 0.0f, floor);
     // A wall carries the floor material in front of it, so that touching it keeps the steps.
-    Walls(out, town, l.walls, floor);
+    StreetWalls(out, town, l.walls, floor);
+    if (l.blockFloorMaterial >= 0) {
+        auto house = [&](int i, int j) { return town.Inside(i, j) && town.Material(i, j) < 0; };
+        auto block = [&](int, int) { return l.blockFloorMaterial; };
+        Ground(out, town, 0.0f,
+               [&](int i, int j) { return house(i, j) ? l.blockFloorMaterial : -1; });
+        Walls(
+            out, town, l.walls, house, [&](int i, int j) { return !town.Inside(i, j); }, block);
+    }
     return out.str();
 }
 

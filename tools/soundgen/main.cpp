@@ -1,10 +1,12 @@
-// soundgen OUTDIR: synthesises the data set's footsteps, cars, sector ambience and placed sound
-// sources as 16-bit PCM WAV files at 22050 Hz under OUTDIR (the folder UMV/Wave). Each sound has
-// its own fixed noise seed, so the files are the same in every run.
+// soundgen FOOTSTEPS OUTDIR: synthesises the data set's footsteps, cars, sector ambience and
+// placed sound sources as 16-bit PCM WAV files at 22050 Hz under OUTDIR (the folder UMV/Wave).
+// Each sound has its own fixed noise seed, so the files are the same in every run.
 //
 // Footsteps come in dry/wet pairs of one length per floor: the stereo "Dry" file is the step as
 // heard at the feet, the mono "Wet" file the same step with the room's reverberation (the game
-// places the mono half in 3D at the street's speakers). Trin1 is the left foot, Trin2 the right.
+// places the mono half in 3D at the street's speakers). The footstep table FOOTSTEPS
+// (data/footsteps.tsv) names each floor's files, left foot first; the floor's recipe here says
+// how its steps sound.
 // Loops (cars, ambience, sources) end where they begin, so that they repeat without a click.
 
 #include "tools/soundgen/Loudness.h"
@@ -13,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -217,7 +221,10 @@ Samples Looped(const Samples& take, int length) {
     return out;
 }
 
+// Writes a 16-bit PCM WAV file, and the folders it lies in where they are missing.
 bool WriteWav(const std::string& path, const std::vector<const Samples*>& channels) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         std::fprintf(stderr, "soundgen: cannot write %s\n", path.c_str());
@@ -310,54 +317,119 @@ Samples Step(const std::string& floor, int foot, std::uint64_t seed) {
     return s;
 }
 
-bool WriteSteps(const std::string& dir) {
-    struct Floor {
-        const char* name;
-        double room;  // reverberation room size
-        double decay; // reverberation feedback
-    };
-    const Floor floors[] = {
-        {"Fliser", 1.0, 0.82}, {"Fortov", 1.1, 0.78}, {"Vej", 1.4, 0.75},
-        {"Trappe", 0.8, 0.84}, {"Grus", 1.3, 0.72},
-    };
-    std::uint64_t seed = 100;
-    for (const Floor& f : floors) {
-        std::string name = f.name;
-        bool gravel = name == "Grus";
-        for (int foot = 1; foot <= (gravel ? 1 : 2); ++foot) {
-            Samples left = Step(name, foot, seed++);
-            // The right channel: the same step heard from the other ear, a little darker and
-            // later, so that the dry step is wide without moving.
-            Samples right(left.size(), 0.0);
-            int delay = Frames(0.0004);
-            Biquad shade(Biquad::Kind::Lowpass, 6000, 0.7);
-            for (std::size_t i = 0; i < left.size(); ++i) {
-                double x = i >= static_cast<std::size_t>(delay)
-                               ? left[i - static_cast<std::size_t>(delay)]
-                               : 0.0;
-                right[i] = shade.Step(x);
+// How each floor's steps are made: the reverberation of its mono half and the noise seed of its
+// left foot (the right foot's is the next one).
+struct StepRecipe {
+    const char* floor;
+    double room;  // reverberation room size
+    double decay; // reverberation feedback
+    std::uint64_t seed;
+};
+constexpr StepRecipe kStepRecipes[] = {
+    {"Fliser", 1.0, 0.82, 100}, {"Fortov", 1.1, 0.78, 102}, {"Vej", 1.4, 0.75, 104},
+    {"Trappe", 0.8, 0.84, 106}, {"Grus", 1.3, 0.72, 108},
+};
+
+// A floor of the footstep table: its name and its four files under OUTDIR, each foot's mono
+// (with the room) and stereo (at the feet) half.
+struct StepFloor {
+    std::string name;
+    std::string leftMono, leftStereo, rightMono, rightStereo;
+};
+
+// Reads the footstep table: a floor and four files a line, separated by tabs; lines that start
+// with "#" and empty lines are skipped.
+bool ReadStepFloors(const std::string& path, std::vector<StepFloor>& floors) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "soundgen: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::vector<std::string> fields;
+        for (std::size_t start = 0;;) {
+            const std::size_t tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab - start));
+            if (tab == std::string::npos) {
+                break;
             }
-            Samples room = Reverberated(left, f.room, f.decay);
-            Samples wet(left.size());
-            for (std::size_t i = 0; i < left.size(); ++i) {
-                wet[i] = 0.55 * left[i] + 0.9 * room[i];
-            }
-            NormaliseLoudness({&left, &right}, kStepLufs, kStepPeak);
-            NormaliseLoudness({&wet}, kStepLufs, kStepPeak);
-            FadeTail(left, 0.05);
-            FadeTail(right, 0.05);
-            FadeTail(wet, 0.1);
-            std::string foot1 = gravel ? "" : "Trin" + std::to_string(foot);
-            // The road's left wet step is spelled with a lower-case "wet", as the game names it.
-            std::string wetWord = (name == "Vej" && foot == 1) ? "wet" : "Wet";
-            if (!WriteWav(dir + "/trin/mono/" + foot1 + (gravel ? "" : wetWord) + name +
-                              (gravel ? "Wet" : "") + ".wav",
-                          {&wet}) ||
-                !WriteWav(dir + "/trin/stereo/" + foot1 + (gravel ? "" : "Dry") + name +
-                              (gravel ? "Dry" : "") + ".wav",
-                          {&left, &right})) {
-                return false;
-            }
+            start = tab + 1;
+        }
+        const bool anyEmpty = std::any_of(fields.begin(), fields.end(),
+                                          [](const std::string& f) { return f.empty(); });
+        if (fields.size() != 5 || anyEmpty) {
+            std::fprintf(stderr, "soundgen: %s:%d: not a floor and four files\n", path.c_str(),
+                         number);
+            return false;
+        }
+        floors.push_back({fields[0], fields[1], fields[2], fields[3], fields[4]});
+    }
+    return true;
+}
+
+const StepRecipe* RecipeFor(const std::string& floor) {
+    for (const StepRecipe& recipe : kStepRecipes) {
+        if (floor == recipe.floor) {
+            return &recipe;
+        }
+    }
+    return nullptr;
+}
+
+// One foot's step on the floor: the stereo half as heard at the feet and the mono half with the
+// room's reverberation, each brought to the steps' loudness.
+bool WriteStep(const StepRecipe& recipe, int foot, std::uint64_t seed, const std::string& monoPath,
+               const std::string& stereoPath) {
+    Samples left = Step(recipe.floor, foot, seed);
+    // The right channel: the same step heard from the other ear, a little darker and later, so
+    // that the dry step is wide without moving.
+    Samples right(left.size(), 0.0);
+    int delay = Frames(0.0004);
+    Biquad shade(Biquad::Kind::Lowpass, 6000, 0.7);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        double x =
+            i >= static_cast<std::size_t>(delay) ? left[i - static_cast<std::size_t>(delay)] : 0.0;
+        right[i] = shade.Step(x);
+    }
+    Samples room = Reverberated(left, recipe.room, recipe.decay);
+    Samples wet(left.size());
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        wet[i] = 0.55 * left[i] + 0.9 * room[i];
+    }
+    NormaliseLoudness({&left, &right}, kStepLufs, kStepPeak);
+    NormaliseLoudness({&wet}, kStepLufs, kStepPeak);
+    FadeTail(left, 0.05);
+    FadeTail(right, 0.05);
+    FadeTail(wet, 0.1);
+    return WriteWav(monoPath, {&wet}) && WriteWav(stereoPath, {&left, &right});
+}
+
+// Every floor of the footstep table, under dir: the left foot's pair, then the right foot's
+// unless the floor names the left pair for both feet.
+bool WriteSteps(const std::string& table, const std::string& dir) {
+    std::vector<StepFloor> floors;
+    if (!ReadStepFloors(table, floors)) {
+        return false;
+    }
+    for (const StepFloor& floor : floors) {
+        const StepRecipe* recipe = RecipeFor(floor.name);
+        if (recipe == nullptr) {
+            std::fprintf(stderr, "soundgen: no recipe for the floor %s\n", floor.name.c_str());
+            return false;
+        }
+        if (!WriteStep(*recipe, 1, recipe->seed, dir + "/" + floor.leftMono,
+                       dir + "/" + floor.leftStereo)) {
+            return false;
+        }
+        const bool onePair =
+            floor.rightMono == floor.leftMono && floor.rightStereo == floor.leftStereo;
+        if (!onePair && !WriteStep(*recipe, 2, recipe->seed + 1, dir + "/" + floor.rightMono,
+                                   dir + "/" + floor.rightStereo)) {
+            return false;
         }
     }
     return true;
@@ -706,12 +778,12 @@ bool WritePairVoices(const std::string& dir, const std::string& kind, const Samp
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: soundgen OUTDIR\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: soundgen FOOTSTEPS OUTDIR\n");
         return 2;
     }
-    std::string dir = argv[1];
-    if (!WriteSteps(dir)) {
+    std::string dir = argv[2];
+    if (!WriteSteps(argv[1], dir)) {
         return 1;
     }
     const double firingHz[] = {32.0, 38.5, 45.0};

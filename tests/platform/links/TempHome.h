@@ -3,22 +3,26 @@
 // temporary folder whose user-dirs.dirs names a desktop folder of its own, and everything is put
 // back when the object goes.
 
+#include "tests/support/Files.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace linkstest {
 
 class TempHome {
+    // First, as the paths below lie in it.
+    testsupport::TempFolder folder_;
+
 public:
-    explicit TempHome(const std::string& tag) {
-        root = std::filesystem::temp_directory_path() / (tag + "-" + std::to_string(getpid()));
-        std::filesystem::remove_all(root);
-        home = root / "home";
+    // homeName is the home folder's name inside the temporary folder.
+    explicit TempHome(const std::string& tag, const std::string& homeName = "home")
+        : folder_(tag), root(folder_.Path()) {
+        home = root / homeName;
         desktop = home / "Skrivebord";
         applications = root / "data" / "applications";
         std::filesystem::create_directories(home / ".config");
@@ -37,7 +41,6 @@ public:
                 unsetenv(name.c_str());
             }
         }
-        std::filesystem::remove_all(root);
     }
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;

@@ -2,7 +2,10 @@
 
 #include "platform/system/VirtualClock.h"
 #include "tests/platform/media/TestVideo.h"
+#include "tests/support/Files.h"
+#include "tests/support/HostileFiles.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +14,6 @@
 #include <fstream>
 #include <random>
 #include <set>
-#include <unistd.h>
 
 namespace {
 
@@ -20,8 +22,14 @@ namespace pf = platform::form;
 namespace pm = platform::media;
 namespace ps = platform::system;
 
+// The suite's folder, made by the suite's set-up.
+std::unique_ptr<testsupport::TempFolder>& SuiteFolder() {
+    static std::unique_ptr<testsupport::TempFolder> folder;
+    return folder;
+}
+
 fs::path Folder() {
-    return fs::temp_directory_path() / ("media-" + std::to_string(getpid()));
+    return SuiteFolder()->Path();
 }
 
 std::string PathOf(const char* name) {
@@ -29,13 +37,13 @@ std::string PathOf(const char* name) {
 }
 
 void WriteBytes(const char* name, const std::string& bytes) {
-    std::ofstream(Folder() / name, std::ios::binary) << bytes;
+    testsupport::WriteFile(Folder() / name, bytes);
 }
 
 class MediaTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        fs::create_directories(Folder());
+        SuiteFolder() = std::make_unique<testsupport::TempFolder>("media");
         mediatest::VideoSpec moving;
         moving.seconds = 3;
         made = mediatest::MakeVideo(PathOf("moving.mpg"), moving);
@@ -50,7 +58,7 @@ protected:
         tone.soundCodec = "pcm_s16le";
         made = made && mediatest::MakeVideo(PathOf("tone.wav"), tone);
     }
-    static void TearDownTestSuite() { fs::remove_all(Folder()); }
+    static void TearDownTestSuite() { SuiteFolder().reset(); }
     void SetUp() override {
         ASSERT_TRUE(made) << "ffmpeg did not make the test videos";
         form.clientWidth = 312;
@@ -120,11 +128,7 @@ TEST_F(MediaTest, DecoderGivesEveryPictureInOrderAndTheSound) {
 }
 
 TEST_F(MediaTest, FilesThatCannotPlayFailToOpenWithTheirName) {
-    std::string moving;
-    {
-        std::ifstream in(PathOf("moving.mpg"), std::ios::binary);
-        moving.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string moving = testsupport::ReadFile(PathOf("moving.mpg"));
     std::mt19937 random(7);
     std::string noise(8192, '\0');
     for (char& c : noise) {
@@ -231,6 +235,84 @@ TEST_F(MediaTest, SoundAlonePlaysPacedByTheClock) {
     PlayUntil(3000);
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_NEAR(static_cast<double>(sink->Samples().size()) / 2 / 44100, 2.0, 0.05);
+}
+
+// The scaler's vector code writes whole blocks of pixels: a picture only a few pixels wide must
+// still decode into a buffer of its own size with nothing written outside it (seen by the
+// address sanitizer), and play.
+TEST_F(MediaTest, TinyPicturesDecodeAndPlayWithinTheirBuffers) {
+    const struct {
+        int width;
+        int height;
+        int framesPerSecond;
+        const char* format;
+        const char* codec;
+    } cases[] = {
+        {8, 8, 25, "mpeg", "mpeg1video"},  {2, 2, 60, "mpeg", "mpeg1video"},
+        {1, 1, 25, "mpeg", "mpeg1video"},  {2, 18, 25, "mpeg", "mpeg1video"},
+        {18, 2, 25, "mpeg", "mpeg1video"}, {2, 2, 1000, "avi", "mpeg4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+                     std::to_string(c.framesPerSecond));
+        mediatest::VideoSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.framesPerSecond = c.framesPerSecond;
+        spec.seconds = 1;
+        spec.sound = false;
+        spec.format = c.format;
+        spec.videoCodec = c.codec;
+        ASSERT_TRUE(mediatest::MakeVideo(PathOf("tiny"), spec));
+        pm::MediaDecoder decoder(PathOf("tiny"));
+        pm::DecodedItem item;
+        decoder.Next(&item);
+        ASSERT_EQ(item.kind, pm::DecodedItem::Kind::Video);
+        EXPECT_EQ(item.width, c.width);
+        EXPECT_EQ(item.height, c.height);
+        EXPECT_EQ(item.rgb.size(), static_cast<std::size_t>(c.width) * c.height * 3);
+        player->fileName = PathOf("tiny");
+        player->Open();
+        player->Play();
+        EXPECT_FALSE(PlayUntil(clock.NowMs() + 300).empty()) << "pictures were shown";
+        ASSERT_NE(form.ShownPicture(), nullptr);
+        EXPECT_EQ(form.ShownPicture()->rgb.size(), std::size_t{312} * 238 * 3);
+        player->Close();
+    }
+}
+
+// Pictures larger than any video of the game can need are refused when the file is opened,
+// with their size in the error, before a decoder takes memory for them.
+TEST_F(MediaTest, PicturesBeyondTheSizeLimitAreRefusedWithTheirSize) {
+    mediatest::VideoSpec spec;
+    spec.width = 5000;
+    spec.height = 16;
+    spec.seconds = 1;
+    spec.format = "avi";
+    spec.videoCodec = "mpeg4";
+    ASSERT_TRUE(mediatest::MakeVideo(PathOf("wide.avi"), spec));
+    try {
+        pm::MediaDecoder decoder(PathOf("wide.avi"));
+        ADD_FAILURE() << "opened";
+    } catch (const pm::MediaError& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("5000 x 16"));
+        EXPECT_THAT(error.what(), ::testing::HasSubstr(PathOf("wide.avi")));
+    }
+}
+
+// The video's name may stand for a FIFO or a device: opening it fails at once, as for a
+// missing file, instead of waiting for a writer before the launcher's window shows.
+TEST_F(MediaTest, AFifoOrADeviceFailsToOpenWithoutWaiting) {
+    ASSERT_TRUE(hostile::MakeFifo(PathOf("fifo.mpg")));
+    fs::create_symlink("/dev/zero", Folder() / "zero.mpg");
+    for (const char* name : {"fifo.mpg", "zero.mpg"}) {
+        SCOPED_TRACE(name);
+        player->fileName = PathOf(name);
+        const bool returned = hostile::ReturnsWithoutAWriter(
+            PathOf("fifo.mpg"), [&] { EXPECT_THROW(player->Open(), pm::MediaError); });
+        EXPECT_TRUE(returned) << "waited for a writer";
+        EXPECT_FALSE(player->IsOpen());
+    }
 }
 
 // The fuzzer's seeds, among them a file whose sound changes its layout from one frame to the

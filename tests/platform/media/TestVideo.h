@@ -19,6 +19,7 @@ struct VideoSpec {
     bool sound = true;
     const char* format = "mpeg"; // ffmpeg's container name
     const char* soundCodec = "mp2";
+    const char* videoCodec = "mpeg1video";
 };
 
 // Runs a program to its end; true when it exited with 0.
@@ -47,7 +48,7 @@ inline bool MakeVideo(const std::string& path, const VideoSpec& spec = {}) {
             {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + seconds});
     }
     if (spec.picture) {
-        arguments.insert(arguments.end(), {"-c:v", "mpeg1video", "-q:v", "6"});
+        arguments.insert(arguments.end(), {"-c:v", spec.videoCodec, "-q:v", "6"});
     }
     if (spec.sound) {
         arguments.insert(arguments.end(), {"-c:a", spec.soundCodec});

@@ -8,6 +8,7 @@
 #include "platform/scene/Texture.h"
 #include "platform/scene/World.h"
 
+#include "tests/support/Files.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 namespace ps = platform::scene;
 namespace fs = std::filesystem;
@@ -61,8 +61,6 @@ protected:
         ASSERT_TRUE(ps::EngineOpen(window));
         ASSERT_TRUE(ps::EngineStart()) << SDL_GetError();
 
-        folder = fs::temp_directory_path() / ("scene-draw-" + std::to_string(getpid()));
-        fs::create_directories(folder);
         std::vector<std::uint8_t> green(8 * 8 * 4);
         for (std::size_t i = 0; i < green.size(); i += 4) {
             green[i + 1] = 255;
@@ -121,7 +119,6 @@ protected:
         if (window != nullptr) {
             SDL_DestroyWindow(window);
         }
-        fs::remove_all(folder);
     }
 
     static std::unique_ptr<ps::World> Build(const std::string& description) {
@@ -160,7 +157,8 @@ protected:
     }
 
     SDL_Window* window = nullptr;
-    fs::path folder;
+    testsupport::TempFolder temp{"scene-draw"};
+    const fs::path folder = temp.Path();
     std::unique_ptr<ps::World> world;
     std::unique_ptr<ps::Clump> box;
     std::unique_ptr<ps::Frame> frame;

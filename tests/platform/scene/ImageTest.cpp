@@ -1,6 +1,7 @@
 #include "platform/scene/Stream.h"
 #include "platform/scene/Texture.h"
 #include "platform/scene/World.h"
+#include "tests/support/Files.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <iterator>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace ps = platform::scene;
 namespace fs = std::filesystem;
@@ -24,7 +24,6 @@ namespace {
 class ImageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("scene-images-" + std::to_string(getpid()));
         fs::create_directories(folder / "Pictures");
         WritePng("Grass.png", {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 8, 7, 128}, 2, 2);
         WritePng("mask.png", {10, 10, 10, 255, 20, 20, 20, 255, 30, 30, 30, 255, 40, 40, 40, 255},
@@ -41,7 +40,6 @@ protected:
         ps::SetImagePath(folder.string() + "/nowhere/;" + folder.string() + "\\pictures\\");
     }
     void TearDown() override {
-        fs::remove_all(folder);
         ps::UnregisterImageFormats();
         ps::SetImagePath("");
     }
@@ -56,7 +54,8 @@ protected:
                                           rgba.data(), 0, nullptr),
                   0);
     }
-    fs::path folder;
+    testsupport::TempFolder temp{"scene-images"};
+    const fs::path folder = temp.Path();
 };
 
 TEST_F(ImageTest, PngAndBmpAreFoundThroughTheImagePath) {

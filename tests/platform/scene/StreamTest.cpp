@@ -5,6 +5,7 @@
 #include "platform/scene/Texture.h"
 #include "platform/scene/World.h"
 
+#include "tests/support/Files.h"
 #include "tools/scenebuilder/SceneBuilder.h"
 
 #include <gtest/gtest.h>
@@ -324,12 +325,11 @@ TEST(HostileClumpStreamTest, ManyChildrenOfOneFrameAreReadClonedWrittenAndDelete
 class FileNameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("scene-names-" + std::to_string(getpid()));
         fs::create_directories(root / "UMV" / "Scenes");
         std::ofstream(root / "UMV" / "Scenes" / "Ancient113.bsp") << "x";
     }
-    void TearDown() override { fs::remove_all(root); }
-    fs::path root;
+    testsupport::TempFolder temp{"scene-names"};
+    const fs::path root = temp.Path();
 };
 
 TEST_F(FileNameTest, FileStreamsOpenResolvedNames) {

@@ -1,6 +1,7 @@
 #include "platform/sound/Device.h"
 
 #include "SoundTestSupport.h"
+#include "tests/support/Files.h"
 
 #include <atomic>
 #include <cstdio>
@@ -8,8 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
-
-#include <unistd.h>
 
 namespace platform::sound {
 namespace {
@@ -75,9 +74,8 @@ TEST(DeviceTest, CreateDeviceUsesTheInstalledFactory) {
 }
 
 TEST(DeviceTest, CreateDeviceCapturesWhereTheEnvironmentSays) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("platform_sound_env_capture_" + std::to_string(::getpid()) + ".wav");
+    const testsupport::TempFolder folder("platform_sound_env_capture");
+    const std::filesystem::path path = folder / "capture.wav";
     ASSERT_EQ(setenv("UMV_SOUND_CAPTURE", path.c_str(), 1), 0);
     ScopedDeviceFactory factory([](std::unique_ptr<Device>* device) {
         *device = std::make_unique<TestDevice>();
@@ -89,7 +87,6 @@ TEST(DeviceTest, CreateDeviceCapturesWhereTheEnvironmentSays) {
     static_cast<TestDevice*>(device.get())->Pump(10);
     device.reset();
     EXPECT_EQ(std::filesystem::file_size(path), 44u + 10 * 4);
-    std::filesystem::remove(path);
 }
 
 TEST(DeviceTest, PrimaryBufferCarriesTheOutputFormat) {
@@ -269,9 +266,8 @@ TEST(DeviceTest, BufferOutlivesItsDevice) {
 }
 
 TEST(DeviceTest, CaptureWritesTheMixedOutputAsAWaveFile) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("platform_sound_capture_test_" + std::to_string(::getpid()) + ".wav");
+    const testsupport::TempFolder folder("platform_sound_capture_test");
+    const std::filesystem::path path = folder / "capture.wav";
     auto device = OpenTestDevice();
     auto buffer = MakeBuffer(*device, {100, -200, 300});
     ASSERT_EQ(buffer->Play(kPlayLooping), Result::kOk);
@@ -292,7 +288,6 @@ TEST(DeviceTest, CaptureWritesTheMixedOutputAsAWaveFile) {
     EXPECT_EQ(rate, 22050u);
     EXPECT_EQ(dataBytes, mixed.size() * 2);
     EXPECT_EQ(std::memcmp(bytes.data() + 44, mixed.data(), dataBytes), 0);
-    std::filesystem::remove(path);
 
     EXPECT_FALSE(device->StartCapture("/nonexistent-folder/capture.wav"));
 }

@@ -1,14 +1,13 @@
 #include "platform/sound/SdlDevice.h"
 
 #include "SoundTestSupport.h"
+#include "tests/support/Files.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 namespace platform::sound {
 namespace {
@@ -61,9 +60,8 @@ TEST(SdlDeviceTest, PlaysABufferThroughTheDummyDriver) {
 }
 
 TEST(SdlDeviceTest, PlaysABufferThroughTheDiskDriver) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("platform_sound_sdl_disk_test_" + std::to_string(::getpid()) + ".raw");
+    const testsupport::TempFolder folder("platform_sound_sdl_disk_test");
+    const std::filesystem::path path = folder / "disk.raw";
     ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", path.c_str(), 1), 0);
     ExpectPlaysThrough("disk");
     // The driver has written the tone: something other than silence reached the file.
@@ -72,7 +70,6 @@ TEST(SdlDeviceTest, PlaysABufferThroughTheDiskDriver) {
     std::vector<std::int16_t> samples(4096);
     const std::size_t read = std::fread(samples.data(), 2, samples.size(), file);
     std::fclose(file);
-    std::filesystem::remove(path);
     EXPECT_GT(read, 0u);
     bool heard = false;
     for (std::size_t i = 0; i < read; ++i) {

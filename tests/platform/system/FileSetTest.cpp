@@ -1,8 +1,7 @@
 #include "platform/system/FileSet.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,33 +17,21 @@ namespace {
 namespace fs = std::filesystem;
 namespace ps = platform::system;
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // A set of three files, "a", "b" and "c", in a folder of its own, each holding "old a" and so on.
 class FileSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("fileset-" + std::to_string(getpid()));
-        fs::create_directories(root);
         for (const char* name : {"a", "b", "c"}) {
             paths.push_back((root / name).string());
-            Write(root / name, std::string("old ") + name);
+            testsupport::WriteFile(root / name, std::string("old ") + name);
         }
         marker = (root / "set..saved").string();
     }
-    void TearDown() override { fs::remove_all(root); }
 
     std::vector<std::string> Contents() const {
         std::vector<std::string> texts;
         for (const std::string& path : paths) {
-            texts.push_back(Read(path));
+            texts.push_back(testsupport::ReadFile(path));
         }
         return texts;
     }
@@ -71,7 +58,8 @@ protected:
         return true;
     }
 
-    fs::path root;
+    testsupport::TempFolder temp{"fileset"};
+    const fs::path root = temp.Path();
     std::vector<std::string> paths;
     std::string marker;
 };
@@ -110,17 +98,17 @@ TEST_F(FileSetTest, ASetLeftOffIsUndoneBeforeItsMarkerAndCompletedAfter) {
         SCOPED_TRACE(c.name);
         for (const std::string& path : paths) {
             const std::string name = fs::path(path).filename().string();
-            Write(path, "old " + name);
-            Write(path + "..old", "old " + name);
+            testsupport::WriteFile(path, "old " + name);
+            testsupport::WriteFile(path + "..old", "old " + name);
         }
         for (const std::string& name : c.newFiles) {
-            Write(root / (name + "..new"), "new " + name);
+            testsupport::WriteFile(root / (name + "..new"), "new " + name);
         }
         for (const std::string& name : c.replaced) {
-            Write(root / name, "new " + name);
+            testsupport::WriteFile(root / name, "new " + name);
         }
         if (c.marker) {
-            Write(marker, "");
+            testsupport::WriteFile(marker, "");
         }
         ps::FinishFileSet(paths, marker);
         EXPECT_EQ(Contents(), c.after);
@@ -150,8 +138,8 @@ TEST_F(FileSetTest, AFailureNamesItsFileAndChangesNothing) {
         EXPECT_EQ(set.Failure().path, paths[2]);
         EXPECT_EQ(set.Failure().error, EISDIR);
     }
-    EXPECT_EQ(Read(paths[0]), "old a");
-    EXPECT_EQ(Read(paths[1]), "old b");
+    EXPECT_EQ(testsupport::ReadFile(paths[0]), "old a");
+    EXPECT_EQ(testsupport::ReadFile(paths[1]), "old b");
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "c"}));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/system/Log.h"
 
 #include "tests/platform/system/ScopedLogSettings.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,33 +13,17 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 namespace platform::system {
 namespace {
 
 namespace fs = std::filesystem;
 using system_testing::ScopedLogSettings;
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A file name of its own for each test, removed at the end.
+// A file name of its own for each test (no file yet), removed at the end.
 class LogFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        file = fs::temp_directory_path() /
-               ("log_test_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
-        fs::remove(file);
-    }
-    void TearDown() override { fs::remove(file); }
-
-    fs::path file;
+    testsupport::TempFolder folder{"log_test"};
+    const fs::path file = folder / "log.txt";
 };
 
 // One line of each level, in three layers; what reaches stderr.
@@ -105,7 +90,7 @@ TEST_F(LogFileTest, UmvLogFileTakesTheLinesAppendedAndStderrStaysQuiet) {
     }
     Log(LogLevel::kError, LogCategory::kWindow, "after");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "window: after\n");
-    EXPECT_EQ(ReadFile(file),
+    EXPECT_EQ(testsupport::ReadFile(file),
               "earlier run\nwindow: SDL window not created: none\nengine: UMV/hrtf/d.dat\n");
 }
 
@@ -145,7 +130,7 @@ TEST_F(LogFileTest, LinesOfSeveralThreadsNeverMix) {
     for (int t = 0; t < kThreads; ++t) {
         whole.insert("engine: " + std::string(100 + 10 * t, static_cast<char>('a' + t)));
     }
-    std::istringstream lines(ReadFile(file));
+    std::istringstream lines(testsupport::ReadFile(file));
     int count = 0;
     for (std::string line; std::getline(lines, line); ++count) {
         ASSERT_EQ(whole.count(line), 1u) << "line " << count << " is mixed: " << line;

@@ -1,4 +1,5 @@
 #include "platform/system/Paths.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -16,12 +16,11 @@ namespace ps = platform::system;
 class PathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("paths-" + std::to_string(getpid()));
         fs::create_directories(root / "UMV" / "Scenes");
         std::ofstream(root / "UMV" / "Scenes" / "Ancient113.bsp") << "x";
     }
-    void TearDown() override { fs::remove_all(root); }
-    fs::path root;
+    testsupport::TempFolder temp{"paths"};
+    const fs::path root = temp.Path();
 };
 
 TEST_F(PathsTest, BothSeparatorsAndAnyCaseFindTheFile) {

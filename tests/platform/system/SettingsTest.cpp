@@ -1,12 +1,15 @@
 #include "platform/system/Settings.h"
 
 #include "platform/system/Tsc.h"
+#include "tests/support/Files.h"
+#include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace platform::system {
@@ -14,32 +17,18 @@ namespace {
 
 constexpr const char* kKey = "Software\\Criterion\\RenderWare";
 
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class SettingsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("settings_test_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        file = folder / "umbrivane" / "settings.ini";
-    }
-    void TearDown() override {
-        SetSettingsBackend(nullptr);
-        std::filesystem::remove_all(folder);
-    }
+    void SetUp() override { file = folder / "umbrivane" / "settings.ini"; }
+    void TearDown() override { SetSettingsBackend(nullptr); }
     void Write(const std::string& text) {
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << text;
     }
 
-    std::filesystem::path folder;
+    testsupport::TempFolder temp{"settings_test"};
+    // Not made: each test starts without the settings' folder.
+    const std::filesystem::path folder = temp / "config";
     std::filesystem::path file;
 };
 
@@ -93,16 +82,17 @@ TEST_F(SettingsFileTest, OpeningTheKeyCreatesTheFileAndItsSection) {
     FileSettings settings(file);
     EXPECT_EQ(settings.ReadValue(kKey, "AutoRenderer"), std::nullopt);
     ASSERT_TRUE(settings.CreateKey(kKey));
-    EXPECT_EQ(ReadFile(file), "[Software\\Criterion\\RenderWare]\n");
+    EXPECT_EQ(testsupport::ReadFile(file), "[Software\\Criterion\\RenderWare]\n");
     ASSERT_TRUE(settings.CreateKey(kKey));
-    EXPECT_EQ(ReadFile(file), "[Software\\Criterion\\RenderWare]\n") << "created only once";
+    EXPECT_EQ(testsupport::ReadFile(file), "[Software\\Criterion\\RenderWare]\n")
+        << "created only once";
 }
 
 TEST_F(SettingsFileTest, AMissingSectionIsAddedAndOtherValuesKept) {
     Write("[Other]\nName=1");
     FileSettings settings(file);
     ASSERT_TRUE(settings.CreateKey(kKey));
-    EXPECT_EQ(ReadFile(file), "[Other]\nName=1\n[Software\\Criterion\\RenderWare]\n");
+    EXPECT_EQ(testsupport::ReadFile(file), "[Other]\nName=1\n[Software\\Criterion\\RenderWare]\n");
     EXPECT_EQ(settings.ReadValue("other", "name"), "1");
 }
 
@@ -138,6 +128,41 @@ TEST_F(SettingsFileTest, TheDefaultFileFollowsXdgConfigHomeAndFallsBackToHome) {
 
     oldConfig ? setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
     oldHome ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+}
+
+// What stands at the settings file's place is read only when it is a regular file of a size that
+// settings can have, and is never written to otherwise: a FIFO would hold the game before its
+// first frame, a link to /dev/zero would be read without end, a huge file would fill memory.
+TEST_F(SettingsFileTest, OnlyARegularFileOfASettingsFileSizeIsReadOrWritten) {
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+    } cases[] = {
+        {"a FIFO", [](const auto& at) { ASSERT_TRUE(hostile::MakeFifo(at)); }},
+        {"a link to /dev/zero",
+         [](const auto& at) { std::filesystem::create_symlink("/dev/zero", at); }},
+        {"a folder", [](const auto& at) { std::filesystem::create_directory(at); }},
+        {"a file too large for settings",
+         [](const auto& at) {
+             std::ofstream(at, std::ios::binary) << "[Software\\Criterion\\RenderWare]\n"
+                                                 << "AutoRenderer=1\n"
+                                                 << std::string(std::size_t{2} << 20, '\n');
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(file.parent_path());
+        c.make(file);
+        const auto before = std::filesystem::symlink_status(file).type();
+        FileSettings settings(file);
+        const bool returned = hostile::ReturnsWithoutAWriter(file, [&] {
+            EXPECT_EQ(settings.ReadValue(kKey, "AutoRenderer"), std::nullopt);
+            EXPECT_FALSE(settings.CreateKey(kKey));
+        });
+        EXPECT_TRUE(returned) << "waited for a writer";
+        EXPECT_EQ(std::filesystem::symlink_status(file).type(), before);
+    }
 }
 
 TEST(MemorySettingsStore, HoldsValuesForTests) {

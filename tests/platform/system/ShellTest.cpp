@@ -1,4 +1,5 @@
 #include "platform/system/Shell.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -24,24 +24,12 @@ int WaitForChild(pid_t child) {
     return WEXITSTATUS(status);
 }
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class ShellTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("shell-" + std::to_string(getpid()));
-        fs::create_directories(root / "work folder");
-    }
-    void TearDown() override {
-        ps::SetShellBackend(nullptr);
-        fs::remove_all(root);
-    }
-    fs::path root;
+    void SetUp() override { fs::create_directories(root / "work folder"); }
+    void TearDown() override { ps::SetShellBackend(nullptr); }
+    testsupport::TempFolder temp{"shell"};
+    const fs::path root = temp.Path();
 };
 
 // Words a shell would split, expand or run arrive as they were given, and the child runs in the
@@ -59,7 +47,7 @@ TEST_F(ShellTest, ArgumentsArriveVerbatimInTheWorkingFolder) {
     for (const std::string& word : words) {
         expected += "[" + word + "]\n";
     }
-    EXPECT_EQ(ReadFile(folder / "record"), expected);
+    EXPECT_EQ(testsupport::ReadFile(folder / "record"), expected);
     EXPECT_FALSE(fs::exists(folder / "pwned"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/scene/Collision.h"
 #include "platform/scene/Stream.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -152,8 +153,7 @@ TEST(SceneBuilderTest, ErrorsNameTheLine) {
 }
 
 TEST(SceneBuilderTest, WritesFilesThatTheKitReads) {
-    auto folder = std::filesystem::temp_directory_path() / ("builder-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const testsupport::TempFolder folder("builder");
     std::string error;
     scenebuilder::SceneBuilder spline;
     ASSERT_TRUE(spline.Parse("spline closed\npoint 0 0 0\npoint 1 0 0\npoint 1 0 1\n", &error));
@@ -178,7 +178,6 @@ TEST(SceneBuilderTest, WritesFilesThatTheKitReads) {
     EXPECT_FALSE(tooShort.Write((folder / "short.spl").string(), &error));
     EXPECT_NE(error.find("at least"), std::string::npos);
     EXPECT_FALSE(clump.Write((folder / "no" / "such" / "folder.dff").string(), &error));
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

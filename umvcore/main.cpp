@@ -1,11 +1,10 @@
 // umvcore, the game core program. It runs in the install folder, whose "UMV" data folder every
 // relative path of the game names, and hands its command line to the platform layer's WinMain
-// with the game's event handler in place.
+// with the game's event handler in place and the editor in the game's hooks.
 
 #include "editor/EditorMode.h"
 #include "editor/Picking.h"
 #include "game/GameEvents.h"
-#include "game/GameFrame.h"
 #include "game/skeleton.h"
 #include "game/win.h"
 
@@ -39,9 +38,7 @@ int main(int argc, char** argv) {
         commandLine += argv[index];
     }
     SetGameEventHandler(HandleAppEvent);
-    EditorKeyHook = HandleEditorKey;
-    EditorDrawHook = DrawEditorScene;
-    EditorTitleHook = EditorTitle;
+    InstallEditorHooks();
     // In editor mode the footstep sets can be picked, so that their dialog can be reached.
     FootstepSetsPickable = IsEditorMode() ? 1 : 0;
     return WinMain(nullptr, nullptr, commandLine.c_str(), platform::window::kShowNormal);

@@ -1,6 +1,6 @@
 #pragma once
-// A scene of HRTF sources and paired-reverb buffers on a paired-reverb output and a test device,
-// for the soak test and the worker benchmark: sources made, moved and replaced as a game does.
+// A scene of HRTF sources and paired-reverb buffers on the engine rig (PairReverbRig.h), for the
+// soak test and the worker benchmark: sources made, moved and replaced as a game does.
 //
 // DeviceClock ties engine time to the device: a sleep of n ms on it pumps n ms of frames through
 // the test device, so the worker's own pace moves the ring cursors, and a run of 30 s of engine
@@ -12,10 +12,11 @@
 #include "directsound/DSTessalinePairReverb.h"
 #include "hrtf_engine/TLORVRev3DBuffer.h"
 #include "hrtf_engine/TLORVRev3DEngine.h"
-#include "orv_util/OrvRender.h"
 #include "platform/sound/TestDevice.h"
 #include "platform/system/Clock.h"
-#include "tests/tessaline/WaveImage.h"
+#include "tests/support/PairReverbRig.h"
+#include "tests/support/Signals.h"
+#include "tests/support/WaveImage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,11 +25,10 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <thread>
 #include <vector>
 
-namespace pair_testing {
+namespace testsupport {
 
 class DeviceClock final : public platform::system::Clock {
 public:
@@ -88,34 +88,23 @@ private:
     std::atomic<bool> slept_{true};
 };
 
-// The scene: an output with the paired-reverb engine (its pool adopted), a listener, and the
-// sources. The worker is released by Start.
+// The scene: the rig's output, engine and listener, and the sources. The worker is released by
+// Start.
 class SoakScene {
 public:
     static constexpr int kSourceFrames = 22050 / 2; // half a second of noise per HRTF source
 
-    SoakScene() {
-        auto device = std::make_unique<platform::sound::TestDevice>();
-        device_ = device.get();
-        output_ = std::make_unique<CDSTessalinePairReverb>(nullptr, 22050, std::move(device));
-        engine3D_ = new CTLORVRev3DEngine(output_.get());
-        engine3D_->AdoptRendererPool(std::make_unique<COrvRenderPool>(1), nullptr);
-        output_->Set3DEngine(engine3D_);
-        output_->CreateListener();
-        std::mt19937 random(7);
-        std::uniform_int_distribution<int> noise(-3000, 3000);
-        noise_.resize(kSourceFrames);
-        for (std::int16_t& s : noise_) {
-            s = static_cast<std::int16_t>(noise(random));
-        }
-        std::vector<std::int16_t> wet(2 * kSourceFrames);
-        for (std::int16_t& s : wet) {
-            s = static_cast<std::int16_t>(noise(random) / 4);
-        }
+    SoakScene() : noise_(WhiteNoise(kSourceFrames, 3000, 7)) {
+        PairReverbRig rig = MakePairReverbRig();
+        device_ = rig.device;
+        output_ = std::move(rig.output);
+        engine3D_ = rig.engine3D;
+        // The wet halves a quarter as loud, stereo.
+        const std::vector<std::int16_t> wet = WhiteNoise(2 * kSourceFrames, 750, 8);
         dryFile_ = std::make_unique<wave_image::TempWaveFile>(
-            "soak-dry", wave_image::PcmWave16(1, 22050, noise_));
-        wetFile_ = std::make_unique<wave_image::TempWaveFile>("soak-wet",
-                                                              wave_image::PcmWave16(2, 22050, wet));
+            "soak-dry", wave_image::PcmWave16(1, kRigRateHz, noise_));
+        wetFile_ = std::make_unique<wave_image::TempWaveFile>(
+            "soak-wet", wave_image::PcmWave16(2, kRigRateHz, wet));
     }
 
     platform::sound::TestDevice* Device() { return device_; }
@@ -213,4 +202,4 @@ private:
     std::vector<CTLORVRev3DBuffer*> pairBuffers_;
 };
 
-} // namespace pair_testing
+} // namespace testsupport

@@ -1,4 +1,4 @@
-#include "tests/tessaline/Test3DBases.h"
+#include "tests/support/Test3DBases.h"
 
 #include <cstdio>
 #include <utility>

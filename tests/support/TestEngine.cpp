@@ -1,4 +1,4 @@
-#include "tests/tessaline/TestEngine.h"
+#include "tests/support/TestEngine.h"
 
 #include "platform/system/Clock.h"
 

@@ -10,3 +10,13 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:swrast_dri.so\n"
            "leak:libLLVM\n";
 }
+
+// Mesa's software renderer shares its tiles between its own drawing threads, which the thread
+// checker cannot see synchronise (the library is not built for it); it reports a race inside the
+// renderer now and then under load. The kit's own code is still checked on every stack that does
+// not run through the renderer.
+extern "C" const char* __tsan_default_suppressions();
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:swrast_dri.so\n"
+           "race:libgallium\n";
+}

@@ -1,14 +1,13 @@
 #pragma once
 // Builds RIFF/WAVE images byte by byte for the wave loader's tests and the output's tests:
-// well-formed ones and ones broken in chosen places.
+// well-formed ones and ones broken in chosen places. Whole files of 16-bit samples are written
+// and read with Wav.h.
+
+#include "tests/support/Files.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace wave_image {
 
@@ -106,32 +105,17 @@ inline void Patch32(Bytes& image, std::size_t offset, std::uint32_t value) {
     }
 }
 
-// A file in the temporary folder holding the image, removed with the object.
+// A file in a temporary folder of its own holding the image, removed with the object.
 class TempWaveFile {
 public:
-    // The name gets the process id and a count, so that tests running at once never share a file.
     TempWaveFile(const std::string& name, const Bytes& image)
-        : path_(std::filesystem::temp_directory_path() /
-                (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(NextCount()) +
-                 ".wav")) {
-        std::FILE* file = std::fopen(path_.c_str(), "wb");
-        if (file != nullptr) {
-            if (!image.empty()) {
-                std::fwrite(image.data(), 1, image.size(), file);
-            }
-            std::fclose(file);
-        }
+        : folder_(name), path_(folder_ / (name + ".wav")) {
+        testsupport::WriteFile(path_, std::string(image.begin(), image.end()));
     }
-    ~TempWaveFile() { std::filesystem::remove(path_); }
-    TempWaveFile(const TempWaveFile&) = delete;
-    TempWaveFile& operator=(const TempWaveFile&) = delete;
     const char* Path() const { return path_.c_str(); }
 
 private:
-    static int NextCount() {
-        static int count = 0;
-        return ++count;
-    }
+    testsupport::TempFolder folder_;
     std::filesystem::path path_;
 };
 

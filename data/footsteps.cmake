@@ -1,0 +1,18 @@
+# The footstep table footsteps.tsv: umv_footstep_files(VAR) sets VAR to every file it names,
+# relative to UMV/Wave, each once, in the table's order.
+set(UMV_FOOTSTEP_TABLE ${CMAKE_CURRENT_LIST_DIR}/footsteps.tsv)
+function(umv_footstep_files var)
+    file(STRINGS ${UMV_FOOTSTEP_TABLE} lines)
+    set(files)
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^#" OR line STREQUAL "")
+            continue()
+        endif()
+        if(NOT line MATCHES "^[^\t]+\t([^\t]+)\t([^\t]+)\t([^\t]+)\t([^\t]+)$")
+            message(FATAL_ERROR "footsteps.tsv: not a floor and four files: ${line}")
+        endif()
+        list(APPEND files ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4})
+    endforeach()
+    list(REMOVE_DUPLICATES files)
+    set(${var} ${files} PARENT_SCOPE)
+endfunction()
