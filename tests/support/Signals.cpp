@@ -26,7 +26,11 @@ std::vector<std::int16_t> NonZeroNoise(std::size_t count, int amplitude, unsigne
     return samples;
 }
 
-void Fft(std::vector<std::complex<double>>& x, bool inverse) {
+namespace {
+
+// The turns are kept in double for either sample type, so a float transform loses nothing to
+// the rounding of its twiddles.
+template <typename Real> void Transform(std::vector<std::complex<Real>>& x, bool inverse) {
     const std::size_t n = x.size();
     for (std::size_t i = 1, j = 0; i < n; ++i) {
         std::size_t bit = n >> 1;
@@ -44,14 +48,24 @@ void Fft(std::vector<std::complex<double>>& x, bool inverse) {
         for (std::size_t i = 0; i < n; i += len) {
             std::complex<double> w = 1.0;
             for (std::size_t k = 0; k < len / 2; ++k) {
-                const std::complex<double> u = x[i + k];
-                const std::complex<double> v = x[i + k + len / 2] * w;
+                const std::complex<Real> u = x[i + k];
+                const std::complex<Real> v = x[i + k + len / 2] * std::complex<Real>(w);
                 x[i + k] = u + v;
                 x[i + k + len / 2] = u - v;
                 w *= step;
             }
         }
     }
+}
+
+} // namespace
+
+void Fft(std::vector<std::complex<double>>& x, bool inverse) {
+    Transform(x, inverse);
+}
+
+void Fft(std::vector<std::complex<float>>& x, bool inverse) {
+    Transform(x, inverse);
 }
 
 } // namespace testsupport

@@ -22,5 +22,6 @@ std::vector<std::int16_t> NonZeroNoise(std::size_t count, int amplitude, unsigne
 // The discrete Fourier transform of x in place (the inverse one, unscaled, when inverse is set);
 // the size of x is a power of two.
 void Fft(std::vector<std::complex<double>>& x, bool inverse = false);
+void Fft(std::vector<std::complex<float>>& x, bool inverse = false);
 
 } // namespace testsupport

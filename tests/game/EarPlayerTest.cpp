@@ -1,0 +1,288 @@
+// The ear-only player's parts: its listening against sounds the engine renders on its test
+// device (a band voice placed round the listener, a remark at one side, prompts over music), and
+// the rig that plays the game in a child process.
+
+#include "tests/game/EarGame.h"
+#include "tests/game/EarListening.h"
+
+#include "directsound/DSTessalinePairReverb.h"
+#include "hrtf_engine/TLORVRev3DBuffer.h"
+#include "hrtf_engine/TLORVRev3DEngine.h"
+#include "orv_util/OrvRender.h"
+#include "platform/sound/TestDevice.h"
+#include "tessaline/TL3DBuffer.h"
+#include "tessaline/TL3DListener.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace earplayer;
+
+const std::string kWave = std::string(UMV_INSTALL_FOLDER) + "/UMV/Wave/";
+
+KnownSound Known(const std::string& file) {
+    KnownSound sound = LoadKnownSound(kWave + file, file);
+    EXPECT_FALSE(sound.samples.empty()) << file;
+    return sound;
+}
+
+// The engine as the game has it (paired-reverb output and HRTF engine on the built-in set) on a
+// test device, its worker held: Render runs the worker's steps and pumps the device, and what
+// the device mixes goes to the ears. Engine space: x to the right, y ahead.
+class EngineEars : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ears = std::make_unique<EarHistory>(8.0);
+        spectra = std::make_unique<EarSpectra>();
+        buffers_.clear();
+        auto device = std::make_unique<platform::sound::TestDevice>();
+        device_ = device.get();
+        engine_ = std::make_unique<CDSTessalinePairReverb>(nullptr, kEarRateHz, std::move(device));
+        auto engine3D = std::make_unique<CTLORVRev3DEngine>(engine_.get());
+        engine3D->AdoptRendererPool(std::make_unique<COrvRenderPool>(1), nullptr);
+        engine_->Set3DEngine(engine3D.release());
+        CTL3DListener* listener = engine_->CreateListener();
+        ASSERT_NE(listener, nullptr);
+        listener->SetOrientation(0, 1, 0, 0, 0, 1);
+        listener->SetPosition(0, 0, 0);
+    }
+    void TearDown() override {
+        for (CTLBuffer* buffer : buffers_) {
+            buffer->MarkForDelete();
+        }
+        // The buffers go at the first update, the rings they mark at the second.
+        engine_->UpdateLists();
+        engine_->UpdateLists();
+        engine_->DeleteListener();
+        engine_.reset();
+    }
+
+    // A band voice playing round and round at (x, y), from `fromSample` of its file.
+    void PlayVoice(const std::string& file, float x, float y, int fromSample = 0) {
+        CTLORVRev3DBuffer* buffer = engine_->CreatePairReverbBuffer();
+        ASSERT_NE(buffer, nullptr);
+        buffers_.push_back(buffer);
+        buffer->AddWavePair((kWave + file).c_str(), nullptr, "1");
+        buffer->SelectPair("1");
+        buffer->SetPosition(x, y, 0.0f);
+        buffer->SetDistances(5.0f, 100.0f, 2.0f);
+        buffer->SetPairLevels(0.0f, 0.5f);
+        buffer->SetCurrentPosition(2 * fromSample);
+        buffer->Play(true);
+        engine_->Commit();
+    }
+    // A sound played once at (x, y), as the game plays a remark where the player touched a wall.
+    void PlayOnce(const std::string& file, float x, float y) {
+        CTLBuffer* buffer = engine_->Create3DBufferFromFile((kWave + file).c_str());
+        ASSERT_NE(buffer, nullptr);
+        buffers_.push_back(buffer);
+        auto* placed = static_cast<CTL3DBuffer*>(buffer);
+        placed->SetPosition(x, y, 0.0f);
+        placed->SetDistances(1.0f, 25.0f, 1.0f);
+        buffer->Play(false);
+        engine_->Commit();
+    }
+    // seconds of the engine's output into the ears (and the listeners, when given).
+    void Render(double seconds, std::vector<LoopListener*> listeners = {}) {
+        const int pieces = static_cast<int>(seconds * kEarRateHz / 441);
+        for (int i = 0; i < pieces; ++i) {
+            engine_->UpdateLists();
+            engine_->RenderDueBlocks(CTessaline::kMaxBlocksPerPass,
+                                     CTessaline::kRenderHorizonSeconds);
+            const std::vector<std::int16_t> mixed = device_->Pump(441);
+            ears->Hear(mixed.data(), mixed.size() / 2);
+            for (const EarWindow& window : spectra->Take(*ears)) {
+                for (LoopListener* listener : listeners) {
+                    listener->Hear(window);
+                }
+            }
+        }
+    }
+
+    std::unique_ptr<EarHistory> ears;
+    std::unique_ptr<EarSpectra> spectra;
+    std::unique_ptr<CDSTessalinePairReverb> engine_;
+    platform::sound::TestDevice* device_ = nullptr; // owned by the engine
+    std::vector<CTLBuffer*> buffers_;
+};
+
+constexpr char kVoice[] = "bands/three/1.wav";
+constexpr char kOtherVoice[] = "bands/three/2.wav";
+
+TEST_F(EngineEars, AVoiceIsFoundInItsLoopAndASilentVoiceOfTheBandIsNotHeard) {
+    // Where a second of the voice sounds much like a second elsewhere in its loop.
+    PlayVoice(kVoice, 0.0f, 8.0f, 7 * kEarRateHz);
+    LoopListener voice(Known(kVoice));
+    LoopListener silent(Known(kOtherVoice));
+    Render(6.5);
+    ASSERT_TRUE(voice.Acquire(*ears));
+    silent.FollowPlace(voice);
+    Render(3.0, {&voice, &silent});
+    voice.Refine(2.0);
+    silent.FollowPlace(voice);
+    Render(3.0, {&voice, &silent});
+    EXPECT_GT(voice.Listen(2.0).presence, 0.8);
+    EXPECT_LT(silent.Listen(2.0).presence, 0.25);
+}
+
+TEST_F(EngineEars, TheEarsTellTheSideOfAVoiceAsItsTimeAndLevelDifferences) {
+    struct Case {
+        const char* where;
+        float x, y; // engine space: x right, y ahead
+        int side;   // 1 left, -1 right, 0 ahead
+    } cases[] = {
+        {"ahead", 0.0f, 9.0f, 0},        {"left", -9.0f, 0.0f, 1},
+        {"ahead right", 5.0f, 7.0f, -1}, {"behind left", -6.0f, -6.0f, 1},
+        {"far right", 30.0f, 4.0f, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        TearDown();
+        SetUp();
+        PlayVoice(kVoice, c.x, c.y);
+        LoopListener voice(Known(kVoice));
+        // The voice began with the first frame the ears heard.
+        voice.StartedAt(0);
+        Render(3.0, {&voice});
+        const Bearing b = voice.Listen(2.0);
+        EXPECT_TRUE(b.heard) << b.presence;
+        if (c.side == 0) {
+            EXPECT_LT(std::abs(b.itdMs), 0.08);
+            EXPECT_LT(std::abs(b.ildDb), 2.0);
+        } else {
+            EXPECT_GT(c.side * b.itdMs, 0.2);
+            EXPECT_GT(c.side * b.ildDb, 2.0);
+        }
+    }
+}
+
+TEST_F(EngineEars, ARemarkAtOneSideIsHeardFromThatSide) {
+    const KnownSound remark = Known("speak/wallcoli6.wav");
+    for (int side : {1, -1}) {
+        SCOPED_TRACE(side);
+        TearDown();
+        SetUp();
+        Render(0.5);
+        const std::int64_t onset = ears->Heard();
+        PlayOnce("speak/wallcoli6.wav", -side * 0.7f, 0.5f);
+        Render(1.5);
+        // The engine starts it at its next list update, within a few hundredths of a second.
+        Bearing best;
+        for (std::int64_t late = 0; late < 2048; late += 256) {
+            const Bearing b = BearingOfOnce(*ears, remark, onset + late);
+            if (b.presence > best.presence) {
+                best = b;
+            }
+        }
+        EXPECT_GT(best.presence, 0.5);
+        EXPECT_GT(side * best.itdMs, 0.2);
+    }
+}
+
+// A prompt as the game plays it, at 0.18 and the same in both ears, over a band voice.
+class PromptSpotting : public EngineEars {
+protected:
+    static std::vector<KnownSound> Prompts() {
+        std::vector<KnownSound> prompts;
+        for (const char* name : {"instmiss02", "instmiss03", "energy04", "energy05", "wallcoli3",
+                                 "allinst", "keypress/game01"}) {
+            prompts.push_back(Known(std::string("speak/") + name + ".wav"));
+            prompts.back().name = name;
+        }
+        return prompts;
+    }
+    // Mixes the voice (rendered by the engine) with the prompt from onset; answers the prompts
+    // the spotter tells.
+    std::vector<PromptHeard> Spot(const std::string& prompt, std::int64_t onset) {
+        PromptSpotter spotter(Prompts());
+        PlayVoice(kVoice, 3.0f, 6.0f);
+        const KnownSound words = Known("speak/" + prompt + ".wav");
+        std::vector<PromptHeard> heard;
+        const auto end = onset + static_cast<std::int64_t>(words.samples.size()) + 3 * kEarRateHz;
+        for (std::int64_t at = 0; at < end; at += 441) {
+            engine_->UpdateLists();
+            engine_->RenderDueBlocks(CTessaline::kMaxBlocksPerPass,
+                                     CTessaline::kRenderHorizonSeconds);
+            std::vector<std::int16_t> mixed = device_->Pump(441);
+            for (std::size_t i = 0; i < 441; ++i) {
+                const std::int64_t k = at + static_cast<std::int64_t>(i) - onset;
+                const double said =
+                    k >= 0 && k < static_cast<std::int64_t>(words.samples.size())
+                        ? 0.18 * 32767.0 * words.samples[static_cast<std::size_t>(k)]
+                        : 0.0;
+                for (int ear = 0; ear < 2; ++ear) {
+                    const double sum = mixed[2 * i + ear] + said;
+                    mixed[2 * i + ear] =
+                        static_cast<std::int16_t>(std::clamp(sum, -32768.0, 32767.0));
+                }
+            }
+            for (const PromptHeard& p : spotter.Hear(mixed.data(), 441)) {
+                heard.push_back(p);
+            }
+        }
+        return heard;
+    }
+};
+
+TEST_F(PromptSpotting, TellsWhichPromptBeganAndWhenAmongPromptsThatSoundAlike) {
+    for (const char* prompt : {"instmiss02", "instmiss03", "energy04", "energy05", "wallcoli3"}) {
+        SCOPED_TRACE(prompt);
+        TearDown();
+        SetUp();
+        const std::int64_t onset = 2 * kEarRateHz + 777;
+        const std::vector<PromptHeard> heard = Spot(prompt, onset);
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].name, prompt);
+        EXPECT_LT(std::llabs(heard[0].onset - onset), 40);
+    }
+}
+
+TEST_F(PromptSpotting, MusicAloneIsNoPrompt) {
+    PromptSpotter spotter(Prompts());
+    PlayVoice(kVoice, -4.0f, 4.0f);
+    for (int piece = 0; piece < 10 * 50; ++piece) {
+        engine_->UpdateLists();
+        engine_->RenderDueBlocks(CTessaline::kMaxBlocksPerPass, CTessaline::kRenderHorizonSeconds);
+        const std::vector<std::int16_t> mixed = device_->Pump(441);
+        EXPECT_TRUE(spotter.Hear(mixed.data(), 441).empty());
+    }
+}
+
+// The rig: the whole game in a child, the same on every run of a seed, and keys that reach it.
+TEST(EarGameTest, AGameOfOneSeedSoundsTheSameEveryTimeAndEnterStartsPlay) {
+    auto play = [](EarGame& game) {
+        std::uint64_t hash = 14695981039346656037ull;
+        // Loading takes some 25 counted seconds; Enter counts once the ready prompt has ended.
+        for (int frame = 0; frame < 40 * 50 && game.Frame(); ++frame) {
+            if (frame >= 35 * 50 && frame % 50 == 0) {
+                game.Press(Key::Enter);
+            }
+            if (frame >= 35 * 50 && frame % 50 == 1) {
+                game.Release(Key::Enter);
+            }
+            for (std::int16_t sample : game.Heard()) {
+                hash = (hash ^ static_cast<std::uint16_t>(sample)) * 1099511628211ull;
+            }
+        }
+        GameReport report = game.Report();
+        report.note = std::to_string(hash);
+        return report;
+    };
+    const std::vector<GameReport> runs = PlayInChildren(UMV_INSTALL_FOLDER, {26, 26, 2}, 3, play);
+    for (const GameReport& run : runs) {
+        ASSERT_EQ(run.note.rfind("child failed", 0), std::string::npos) << run.note;
+        EXPECT_GT(run.playedMs, 0) << "Enter left the title";
+        EXPECT_GE(run.bandSize, 3);
+    }
+    EXPECT_EQ(runs[0].note, runs[1].note) << "one seed, one sound";
+    EXPECT_NE(runs[0].note, runs[2].note);
+}
+
+} // namespace
