@@ -37,9 +37,11 @@ constexpr const char* kStageLandmark = "fountain";
 
 // --- Listening ----------------------------------------------------------------------------------
 
-// A sound whose presence reaches this is heard (others of the same band leak in at up to about
-// 0.2 while one of them sounds near).
-constexpr double kHeardPresence = 0.25;
+// A sound whose presence reaches this is heard. Others of the same band leak in at up to about
+// 0.2 while one of them sounds near, but a voice far off, or heard while walking, rises little
+// above that: heard sooner, it is walked to along the street it sounds down, where exploring
+// for it would meet walls.
+constexpr double kHeardPresence = 0.2;
 // A place in the band's loop found by searching stands once a voice is heard this clearly
 // within this long (seconds); the place the band began at (with the ready prompt) longer, as
 // no voice may be near.

@@ -25,8 +25,12 @@ constexpr bool kWholeGames = false;
 constexpr bool kWholeGames = true;
 #endif
 
+// The player's own choices when it explores: UMV_EAR_PLAYER_SEED plays the same band seeds with
+// other choices, to tell a better player from a luckier one (1 by default).
 GameReport Play(earplayer::EarGame& game) {
-    return earplayer::PlayByEar(game, 1);
+    const char* seed = std::getenv("UMV_EAR_PLAYER_SEED");
+    return earplayer::PlayByEar(game,
+                                seed != nullptr ? static_cast<unsigned>(std::atoi(seed)) : 1u);
 }
 
 int Jobs() {
