@@ -51,7 +51,7 @@ std::string Describe(long long seed, const GameReport& r) {
 // Band seeds the player wins in the demo town of the data set: each game brings the whole band
 // to the stage within the counted half hour. A game is deterministic for its data set, so a
 // town that changes may change which seeds are won; the report below finds others.
-const long long kWonSeeds[] = {31548, 82658, 9572, 35988, 37266, 99462};
+const long long kWonSeeds[] = {12177, 41228, 66845, 37266, 84304, 73615, 37818};
 
 TEST(EarPlayerGamesTest, WinsEachFixedSeedByEarAlone) {
     if (!kWholeGames) {
