@@ -37,9 +37,11 @@ constexpr const char* kStageLandmark = "fountain";
 
 // --- Listening ----------------------------------------------------------------------------------
 
-// A sound whose presence reaches this is heard (others of the same band leak in at up to about
-// 0.2 while one of them sounds near).
-constexpr double kHeardPresence = 0.25;
+// A sound whose presence reaches this is heard. Others of the same band leak in at up to about
+// 0.2 while one of them sounds near, but a voice far off, or heard while walking, rises little
+// above that: heard sooner, it is walked to along the street it sounds down, where exploring
+// for it would meet walls.
+constexpr double kHeardPresence = 0.2;
 // A place in the band's loop found by searching stands once a voice is heard this clearly
 // within this long (seconds); the place the band began at (with the ready prompt) longer, as
 // no voice may be near.
@@ -74,6 +76,10 @@ constexpr double kWallPresence = 0.15;
 constexpr double kWallAngleScale = 1.6;
 // Walking along a wall, the player turns this much further off it (degrees).
 constexpr double kOffWall = 12.0;
+// A wall within this of ahead (degrees) was walked into; one further round was met at the side.
+constexpr double kFrontWall = 30.0;
+// Exploring, the player turns this far off a wall met at the side (degrees).
+constexpr double kOffSideWall = 75.0;
 // Bumps this close together (seconds) are taken for a corner.
 constexpr double kCornerSeconds = 12.0;
 // A walk slower than this (units a second) stops by itself before it can carry the player far.
@@ -1055,9 +1061,9 @@ struct EarPlayer::Impl {
 
     // Steps back from a bump, then turns off along the wall. Where the remark came from tells
     // the wall's side; the turn that keeps the wall at the side follows it, choosing the way
-    // round that is nearer the goal, or, exploring, the nearer one (the same side after several
-    // bumps, so that it follows the walls of a street one way). Without the wall's bearing it
-    // turns a fixed angle.
+    // round that is nearer the goal, or, exploring a wall met ahead, the one its walking memory
+    // prefers; exploring, a wall met at the side is turned well away from. Without the wall's
+    // bearing it turns a fixed angle.
     void BackOff() {
         if (InMode() < Frames(kBackOffSeconds)) {
             return;
@@ -1089,6 +1095,14 @@ struct EarPlayer::Impl {
             Note("cornered: away from the walls");
             StartMode(goal == kNoGoal ? Mode::Explore : Mode::Sidestep);
             Turn(Wrap(away - heading));
+            return;
+        }
+        // Exploring, a wall met at the side is left well behind, across the street: the
+        // remark's bearing tells the wall's side better than its angle, and a turn that only
+        // just leaves the wall meets it again a few steps on.
+        if (goal == kNoGoal && wallKnown && std::fabs(wallSide) >= kFrontWall) {
+            StartMode(Mode::Explore);
+            Turn(wallSide > 0.0 ? -kOffSideWall : kOffSideWall);
             return;
         }
         if (goal == kNoGoal) {

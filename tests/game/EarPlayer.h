@@ -17,7 +17,8 @@
 //     musicians still missing tells it that it collected one.
 //   - A bump (a collision remark or an energy prompt) makes it step back; where the remark came
 //     from tells on which side the wall is, and it turns off along the wall, the way round that
-//     is nearer its goal. Bumps close together are a corner: it turns away from all of them.
+//     is nearer its goal; exploring, it turns well away from a wall met at the side, across
+//     the street. Bumps close together are a corner: it turns away from all of them.
 //     It brakes with the opposite walk key before it stands, so as not to drift.
 //   - Hearing no instrument it walks to a landmark it hears (the sounds at the crossings and
 //     squares) that it has not walked to lately, else explores: long legs the way its walking

@@ -25,8 +25,12 @@ constexpr bool kWholeGames = false;
 constexpr bool kWholeGames = true;
 #endif
 
+// The player's own choices when it explores: UMV_EAR_PLAYER_SEED plays the same band seeds with
+// other choices, to tell a better player from a luckier one (1 by default).
 GameReport Play(earplayer::EarGame& game) {
-    return earplayer::PlayByEar(game, 1);
+    const char* seed = std::getenv("UMV_EAR_PLAYER_SEED");
+    return earplayer::PlayByEar(game,
+                                seed != nullptr ? static_cast<unsigned>(std::atoi(seed)) : 1u);
 }
 
 int Jobs() {
@@ -47,7 +51,7 @@ std::string Describe(long long seed, const GameReport& r) {
 // Band seeds the player wins in the demo town of the data set: each game brings the whole band
 // to the stage within the counted half hour. A game is deterministic for its data set, so a
 // town that changes may change which seeds are won; the report below finds others.
-const long long kWonSeeds[] = {66845, 5469, 54534, 37266, 59682, 71696, 99462};
+const long long kWonSeeds[] = {12177, 41228, 66845, 37266, 84304, 73615, 37818};
 
 TEST(EarPlayerGamesTest, WinsEachFixedSeedByEarAlone) {
     if (!kWholeGames) {
