@@ -15,6 +15,7 @@
 #include "platform/scene/Frame.h"
 #include "platform/sound/TestDevice.h"
 #include "platform/system/Settings.h"
+#include "platform/window/ScanCodes.h"
 #include "platform/window/ScriptedBackend.h"
 #include "platform/window/Window.h"
 #include "tessaline/TL3DListener.h"
@@ -42,35 +43,32 @@ constexpr int kPoolKind16Bit = 1;
 // The worker's list update comes every 20 ms: the sound is pumped in pieces of that length.
 constexpr std::uint32_t kPumpFrames = EarGame::kRateHz * CTessaline::kListUpdateMs / 1000;
 
-struct ScanCode {
-    int code;
-    bool extended;
-};
-
-ScanCode ScanCodeOf(Key key) {
+// The key as the window system hears it from a keyboard: the window layer's own table gives its
+// scan code and whether it carries the extended prefix.
+window::Set1ScanCode ScanCodeOf(Key key) {
     switch (key) {
     case Key::Esc:
-        return {1, false};
+        return window::ToSet1ScanCode(SDL_SCANCODE_ESCAPE);
     case Key::Enter:
-        return {28, false};
+        return window::ToSet1ScanCode(SDL_SCANCODE_RETURN);
     case Key::F1:
-        return {59, false};
+        return window::ToSet1ScanCode(SDL_SCANCODE_F1);
     case Key::F2:
-        return {60, false};
+        return window::ToSet1ScanCode(SDL_SCANCODE_F2);
     case Key::F3:
-        return {61, false};
+        return window::ToSet1ScanCode(SDL_SCANCODE_F3);
     case Key::F4:
-        return {62, false};
+        return window::ToSet1ScanCode(SDL_SCANCODE_F4);
     case Key::Up:
-        return {72, true};
+        return window::ToSet1ScanCode(SDL_SCANCODE_UP);
     case Key::Down:
-        return {80, true};
+        return window::ToSet1ScanCode(SDL_SCANCODE_DOWN);
     case Key::Left:
-        return {75, true};
+        return window::ToSet1ScanCode(SDL_SCANCODE_LEFT);
     case Key::Right:
-        return {77, true};
+        return window::ToSet1ScanCode(SDL_SCANCODE_RIGHT);
     }
-    return {0, false};
+    return {};
 }
 
 window::ScriptedBackend* Backend = nullptr;
@@ -198,7 +196,7 @@ void EarGame::PostKey(Key key, bool down) {
     if (Backend == nullptr || Platform.window == nullptr) {
         return;
     }
-    const ScanCode scan = ScanCodeOf(key);
+    const window::Set1ScanCode scan = ScanCodeOf(key);
     Backend->PostKey(Platform.window, scan.code, scan.extended, down);
 }
 
