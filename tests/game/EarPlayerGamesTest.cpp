@@ -88,7 +88,7 @@ TEST(EarPlayerGamesTest, DISABLED_ReportsGamesOfRandomSeeds) {
     const char* folder = std::getenv("UMV_EAR_INSTALL");
     const std::vector<GameReport> reports = earplayer::PlayInChildren(
         folder != nullptr ? folder : UMV_INSTALL_FOLDER, seeds, Jobs(), Play);
-    int some = 0, band = 0, stage = 0;
+    int some = 0, band = 0, stage = 0, instruments = 0, members = 0;
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         const GameReport& r = reports[i];
         std::printf("%s\n", Describe(seeds[i], r).c_str());
@@ -98,10 +98,12 @@ TEST(EarPlayerGamesTest, DISABLED_ReportsGamesOfRandomSeeds) {
         some += r.collected > 0 ? 1 : 0;
         band += r.bandSize > 0 && r.collected == r.bandSize ? 1 : 0;
         stage += r.onStage ? 1 : 0;
+        instruments += r.collected;
+        members += r.bandSize;
     }
     std::printf("%d games: %d collected at least one instrument, %d the whole band, %d reached "
-                "the stage with it\n",
-                games, some, band, stage);
+                "the stage with it; %d of the %d instruments collected\n",
+                games, some, band, stage, instruments, members);
 }
 
 } // namespace

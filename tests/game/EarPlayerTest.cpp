@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,60 @@ TEST_F(EngineEars, TheEarsTellTheSideOfAVoiceAsItsTimeAndLevelDifferences) {
         } else {
             EXPECT_GT(c.side * b.itdMs, 0.2);
             EXPECT_GT(c.side * b.ildDb, 2.0);
+        }
+    }
+}
+
+// The player tells the town's landmarks (every sound of the landmark folder) apart by ear: each
+// one playing alone is heard as itself, and as no other landmark and no voice of the band.
+TEST_F(EngineEars, EachLandmarkIsHeardAsItselfAndNotAsAnotherLandmarkOrAVoice) {
+    // What the player takes for heard (its threshold of presence).
+    constexpr double kHeard = 0.2;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kWave + "EA")) {
+        files.push_back("EA/" + entry.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    const std::size_t landmarks = files.size();
+    files.insert(files.end(), {kVoice, kOtherVoice});
+    std::vector<KnownSound> known;
+    for (const std::string& file : files) {
+        known.push_back(Known(file));
+    }
+    for (std::size_t played = 0; played < files.size(); ++played) {
+        SCOPED_TRACE(files[played]);
+        TearDown();
+        SetUp();
+        PlayVoice(files[played], 2.0f, 6.0f);
+        std::vector<LoopListener> listeners;
+        for (const KnownSound& sound : known) {
+            listeners.emplace_back(sound);
+        }
+        Render(6.5);
+        std::vector<LoopListener*> acquired;
+        for (LoopListener& listener : listeners) {
+            if (listener.Acquire(*ears)) {
+                acquired.push_back(&listener);
+            }
+        }
+        // Second by second through the longest loop (a bell rings only after it is struck).
+        std::vector<double> most(files.size(), 0.0);
+        for (int second = 0; second < 8; ++second) {
+            Render(1.0, acquired);
+            for (std::size_t k = 0; k < files.size(); ++k) {
+                if (listeners[k].Acquired()) {
+                    most[k] = std::max(most[k], listeners[k].Listen(1.0).presence);
+                }
+            }
+        }
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            const double presence = most[k];
+            if (k == played) {
+                EXPECT_GT(presence, 0.5);
+            } else if (played < landmarks) {
+                EXPECT_LT(presence, kHeard) << "taken for " << files[k];
+            }
         }
     }
 }
