@@ -59,7 +59,6 @@ constexpr float kCarRollOff = 3.0f;
 
 constexpr int kLooped = 1;
 constexpr std::uint32_t kCarAtomicFlags = scene::kAtomicCollisionTest | scene::kAtomicRender;
-const scene::Vector3 kBarrelOrganSpot{433.2f, 111.0f, 287.2f};
 
 constexpr char kCounterPage[] = "/gamecounter.asp?ref=umbrivane&lang=english";
 constexpr char kDataFolder[] = "UMV";
@@ -119,7 +118,7 @@ void AddSceneLight() {
 
 void PlaceBarrelOrgan() {
     Car& organ = Cars[0];
-    organ.radius = 65.0f;
+    organ.radius = kBarrelOrganRadius;
     organ.fadeInTime = 2.0f;
     organ.fadeOutTime = 2.0f;
     organ.targetVolume = 0.45f;

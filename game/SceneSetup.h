@@ -11,6 +11,7 @@
 
 #include "game/records.h"
 #include "game/skeleton.h"
+#include "platform/scene/Math.h"
 
 namespace platform::scene {
 class Camera;
@@ -38,6 +39,11 @@ inline constexpr char kSpeakerModelFile[] = "UMV\\models\\Speaker2.dff";
 inline constexpr char kCarModelFile[] = "UMV\\models\\Rhino.DFF";
 inline constexpr char kCarSplineFile[] = "UMV/Splines/vekspline.SPL";
 inline constexpr char kBarrelOrganWav[] = "UMV\\Wave\\bands\\Lirekasse.wav";
+
+// The barrel organ by the stage (car 0): where it plays, and the sum of axis distances from the
+// camera within which it is heard.
+inline constexpr platform::scene::Vector3 kBarrelOrganSpot{433.2f, 111.0f, 287.2f};
+inline constexpr float kBarrelOrganRadius = 65.0f;
 
 // The count of seconds left that a game starts with: 30 minutes.
 constexpr int kCountSeconds = 1800;

@@ -3,12 +3,15 @@
 // nearly every street must lie in such a sector; from wherever a spot's instrument is heard the
 // player must be able to walk to it, and its sound must not come through a house from where the
 // player enters the sector; from everywhere the player can walk, the stage can be reached;
-// nearly everywhere a landmark of the design is in reach; and a player that drifts through a
-// wall into a house stands there and walks back out. Each test prints its figures.
+// nearly everywhere a landmark of the design is in reach; where no spot is heard the barrel organ
+// by the stage is; and a player that drifts through a wall into a house stands there and walks
+// back out. Each test prints its figures.
 
+#include "game/Audibility.h"
 #include "game/Band.h"
 #include "game/DesignFiles.h"
 #include "game/Player.h"
+#include "game/SceneSetup.h"
 #include "tests/game/DemoSceneFixture.h"
 #include "tests/game/TownWalkGraph.h"
 
@@ -322,6 +325,41 @@ TEST_F(TownByEarTest, ALandmarkIsInReachOnNearlyAllTheWalkableFloor) {
             source.clump = nullptr;
         }
     }
+}
+
+// In the few sectors that no spot lists the band is heard nowhere: on every walkable point of
+// them the barrel organ, which plays by the stage, must be in reach and not silenced, so that
+// something leads the player on, to the stage and back to the streets where the band is heard.
+TEST_F(TownByEarTest, TheBarrelOrganIsInReachWhereverNoSpotIsHeard) {
+    std::set<int> listed;
+    for (const BandSpot& spot : kBandSpots) {
+        listed.insert(spot.sectors, spot.sectors + spot.sectorCount);
+    }
+    int unheard = 0;
+    int inReach = 0;
+    float farthest = 0.0f;
+    for (std::size_t n = 0; n < Nodes().size(); ++n) {
+        const int sector = Nodes()[n].sector;
+        if (!Walkable(n) || listed.count(sector) != 0) {
+            continue;
+        }
+        ++unheard;
+        const bool silenced = std::count(std::begin(kBarrelOrganSilentSectors),
+                                         std::end(kBarrelOrganSilentSectors), sector) > 0;
+        const float d = AxisDistance(Nodes()[n].eye, kBarrelOrganSpot);
+        farthest = std::max(farthest, d);
+        if (!silenced && d <= kBarrelOrganRadius) {
+            ++inReach;
+        } else {
+            ADD_FAILURE() << "at (" << Nodes()[n].x << ", " << Nodes()[n].z << ") in sector "
+                          << sector << " neither the band nor the barrel organ is heard";
+            break;
+        }
+    }
+    std::printf("%d square units in sectors no spot lists, the barrel organ in reach on %d "
+                "(farthest %.1f of %.0f)\n",
+                unheard, inReach, static_cast<double>(farthest),
+                static_cast<double>(kBarrelOrganRadius));
 }
 
 // The walls face the street only, and while the player rests on a floor (no walk key held, the
