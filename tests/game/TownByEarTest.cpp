@@ -58,6 +58,14 @@ protected:
     const std::vector<towntest::WalkNode>& Nodes() const { return graph_->Nodes(); }
     // Whether the player walks there from the start: a street.
     bool Walkable(std::size_t node) const { return graph_->Street(static_cast<int>(node)); }
+    // Every sector that some band spot lists: where the band can be heard.
+    static std::set<int> ListedSectors() {
+        std::set<int> listed;
+        for (const BandSpot& spot : kBandSpots) {
+            listed.insert(spot.sectors, spot.sectors + spot.sectorCount);
+        }
+        return listed;
+    }
     static bool Lists(const BandSpot& spot, int sector) {
         return std::count(spot.sectors, spot.sectors + spot.sectorCount, sector) > 0;
     }
@@ -161,10 +169,7 @@ protected:
 std::unique_ptr<WalkGraph> TownByEarTest::graph_;
 
 TEST_F(TownByEarTest, NearlyEveryStreetLiesInASectorWhereSomeSpotIsHeard) {
-    std::set<int> listed;
-    for (const BandSpot& spot : kBandSpots) {
-        listed.insert(spot.sectors, spot.sectors + spot.sectorCount);
-    }
+    const std::set<int> listed = ListedSectors();
     int walkable = 0;
     int heard = 0;
     std::vector<int> silentBySector(kSectorCount + 1, 0);
@@ -331,10 +336,7 @@ TEST_F(TownByEarTest, ALandmarkIsInReachOnNearlyAllTheWalkableFloor) {
 // them the barrel organ, which plays by the stage, must be in reach and not silenced, so that
 // something leads the player on, to the stage and back to the streets where the band is heard.
 TEST_F(TownByEarTest, TheBarrelOrganIsInReachWhereverNoSpotIsHeard) {
-    std::set<int> listed;
-    for (const BandSpot& spot : kBandSpots) {
-        listed.insert(spot.sectors, spot.sectors + spot.sectorCount);
-    }
+    const std::set<int> listed = ListedSectors();
     int unheard = 0;
     int inReach = 0;
     float farthest = 0.0f;
