@@ -56,6 +56,12 @@ constexpr float kPathRightOffset = 1.5f;
 constexpr float kCarMinDistance = 10.0f;
 constexpr float kCarMaxDistance = 100.0f;
 constexpr float kCarRollOff = 3.0f;
+// The cars on the path (Cars[0] is the barrel organ, placed aside) and the wave-table entry of
+// the engine each sounds.
+constexpr struct {
+    int car;
+    WaveEntry sound;
+} kCarSounds[] = {{1, kWaveCar2}, {2, kWaveCar3}};
 
 constexpr int kLooped = 1;
 constexpr std::uint32_t kCarAtomicFlags = scene::kAtomicCollisionTest | scene::kAtomicRender;
@@ -134,9 +140,9 @@ void PlaceBarrelOrgan() {
 }
 
 void StartCarSounds() {
-    for (int index = 1; index <= 2; ++index) {
-        scene::Clump* clump = Cars[index].clump;
-        LoadSlotSoundFromTable(clump, 0, index);
+    for (const auto& carSound : kCarSounds) {
+        scene::Clump* clump = Cars[carSound.car].clump;
+        LoadSlotSoundFromTable(clump, 0, carSound.sound);
         SetSlotDistance(clump, 0, kCarMinDistance, kCarMaxDistance, kCarRollOff);
         StartSlotSound(clump, 0, kLooped);
         SetSlotVolume(clump, 0, 0.0f);

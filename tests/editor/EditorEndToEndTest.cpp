@@ -8,8 +8,8 @@
 // on, F8 opens its dialog, and after its OK the steps are heard as the player walks.
 #include "platform/dialog/Dialog.h"
 #include "resources/EditorDialogs.h"
-#include "tests/platform/dialog/DialogScreens.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DialogScreens.h"
 #include "tests/support/Files.h"
 #include "tests/support/HeardSignal.h"
 #include "tests/support/RealTimeGames.h"

@@ -31,8 +31,7 @@
 #include <vector>
 
 // The desktop libraries' own leaks, which the leak checker of a sanitizer build is to ignore
-// (tests/platform/scene/DesktopLibrarySuppressions.cpp); handed on to the game in a
-// suppressions file.
+// (tests/support/DesktopLibrarySuppressions.cpp); handed on to the game in a suppressions file.
 extern "C" const char* __lsan_default_suppressions();
 
 namespace {

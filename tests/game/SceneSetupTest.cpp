@@ -25,11 +25,14 @@
 #include "tests/game/SceneFixture.h"
 #include "tests/platform/system/ScopedEnvironment.h"
 #include "tests/support/Files.h"
+#include "tests/support/Signals.h"
+#include "tests/support/Wav.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -149,6 +152,30 @@ TEST_F(SceneSetupTest, EverySoundTheSceneStartsBeginsAtVolumeZero) {
     EXPECT_TRUE(SlotHasSound(organ.clump, 0));
     EXPECT_TRUE(SlotHasSound(Cars[1].clump, 0));
     EXPECT_TRUE(SlotHasSound(Cars[2].clump, 0));
+}
+
+TEST_F(SceneSetupTest, EachCarOnThePathSoundsItsOwnEngineFileOfTheWaveTable) {
+    // The cars' files of the wave table, each of its own length, so that the frames of a car's
+    // buffer tell which file it was read from.
+    const struct {
+        WaveEntry entry;
+        std::uint32_t frames;
+    } files[] = {{kWaveCar1, 1000}, {kWaveCar2, 1500}, {kWaveCar3, 2500}};
+    for (const auto& file : files) {
+        ASSERT_TRUE(testsupport::WriteWav(data_->Path(WaveNameTable[file.entry]), 1,
+                                          testsupport::NonZeroNoise(file.frames, 3000, 5)));
+    }
+    ASSERT_TRUE(Load());
+    const struct {
+        int car;
+        std::uint32_t frames;
+    } cars[] = {{1, 1500}, {2, 2500}}; // kWaveCar2 and kWaveCar3
+    for (const auto& c : cars) {
+        SCOPED_TRACE(c.car);
+        CTLBuffer* buffer = GetSlotBuffer(Cars[c.car].clump, 0);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->GetFrameCount(), c.frames);
+    }
 }
 
 TEST_F(SceneSetupTest, TheStepSpeakersGetTheirBuffersThenVoicesDistancesAndRatiosInTableOrder) {

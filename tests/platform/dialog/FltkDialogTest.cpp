@@ -3,8 +3,8 @@
 #include "platform/dialog/FltkBackend.h"
 #include "platform/window/Backend.h"
 #include "tests/platform/dialog/AppWindow.h"
-#include "tests/platform/dialog/DialogScreens.h"
 #include "tests/platform/dialog/StepRunner.h"
+#include "tests/support/DialogScreens.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>

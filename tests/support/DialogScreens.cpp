@@ -1,4 +1,4 @@
-#include "tests/platform/dialog/DialogScreens.h"
+#include "tests/support/DialogScreens.h"
 
 #include "tests/support/VanishedWindows.h"
 
