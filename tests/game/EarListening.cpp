@@ -3,7 +3,9 @@
 #include "tests/support/HeardSignal.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <numbers>
 #include <numeric>
@@ -878,6 +880,430 @@ int LoopListener::Refine(double seconds) {
     d.offset -= late;
     d.records.clear();
     return late;
+}
+
+// --- Footsteps ----------------------------------------------------------------------------------
+
+namespace {
+
+// The foot and the half that a step file's name holds besides its floor: "Trin1DryFliser" is the
+// left foot's stereo half on "Fliser", "GrusWet" the one foot's mono half on "Grus".
+struct StepFileName {
+    std::string floor;
+    std::string foot; // "Trin1", "Trin2" or empty (one step for both feet)
+    bool stereo = false;
+    bool valid = false;
+};
+
+StepFileName ParseStepFile(const std::string& stem) {
+    StepFileName parsed;
+    std::string lower = stem;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::size_t half = lower.find("dry");
+    parsed.stereo = half != std::string::npos;
+    if (!parsed.stereo) {
+        half = lower.find("wet");
+    }
+    if (half == std::string::npos) {
+        return parsed;
+    }
+    std::string rest = stem.substr(0, half) + stem.substr(half + 3);
+    if (rest.rfind("Trin1", 0) == 0 || rest.rfind("Trin2", 0) == 0) {
+        parsed.foot = rest.substr(0, 5);
+        rest = rest.substr(5);
+    }
+    parsed.floor = rest;
+    parsed.valid = !rest.empty();
+    return parsed;
+}
+
+// Full-rate lengths. Each block of the mid signal is correlated with the start (the head) of
+// every known step half; the head holds a step's first strike on every floor.
+constexpr std::size_t kStepBlock = 4096;
+constexpr std::size_t kStepHead = 2048;
+constexpr std::size_t kStepHop = kStepBlock - kStepHead;
+// What is fitted to tell the floor: the strike and what follows it (the toe on tiles, the
+// scrape on pavement, most of the gravel's crunch), short enough to be told within a quarter of
+// a second of the onset.
+constexpr std::size_t kStepTell = kEarRateHz / 5;
+// A head that correlates this well may be a step; a told step explains this much of what was
+// heard at least.
+constexpr double kStepHeadCorrelation = 0.3;
+constexpr double kStepCorrelation = 0.33;
+// A step whose strike rings (a boom of the stairs' boards: its power in a few tones, flatness
+// below kToneFlatness) is matched by held notes of the band as well, so it is told only when it
+// explains far more of what was heard.
+constexpr double kToneFlatness = 0.005;
+constexpr double kToneStepCorrelation = 0.7;
+// How far (frames) from its head's best place a half is fitted: the 3D half comes through the
+// head's filters, a little later than the 2D half.
+constexpr std::int64_t kStepSlack = 24;
+// Heads found this close together are one onset.
+constexpr std::int64_t kSameStep = kEarRateHz / 20;
+// The next step starts no sooner than this after one (the game's steps come every 0.868 s and
+// wait while the one before sounds).
+constexpr std::int64_t kStepQuiet = kEarRateHz / 2;
+// What is heard besides the steps (the band, the ambience, cars) is mostly low and loud; the steps
+// are quiet strikes, some bright (tiles, gravel), some dull (road, stairs). So what is heard is
+// whitened before it is matched: each frequency weighed by the inverse of the power heard there
+// lately, which is the best filter for a known sound in coloured noise. The power is followed
+// block by block with this weight for the newest block (a time constant of about a second).
+constexpr double kBackgroundFollow = 0.1;
+constexpr std::size_t kWeightSmoothing = 6;
+// A bin's power (of a block's transform) for a hiss at -80 dBFS.
+constexpr double kQuietPower = 1e-8 * kStepBlock;
+// The tell's transform: the tell and the slack either side, zero-padded.
+constexpr std::size_t kTellBlock = 8192;
+// The 3D half may come later than the 2D half by the head's filters and the speaker's distance.
+constexpr std::int64_t kMonoSlack = 96;
+
+struct KnownHalf {
+    std::size_t step; // index into the known steps
+    bool stereo = false;
+    std::vector<Complex> tellSpectrum; // of the first kStepTell samples, kTellBlock bins
+};
+
+// A place where a head matched, waiting until the step's first fifth of a second was heard.
+struct StepOnset {
+    std::int64_t at; // frame of the best head match
+    double correlation;
+};
+
+} // namespace
+
+std::vector<KnownStep> LoadKnownSteps(const std::string& waveFolder) {
+    namespace fs = std::filesystem;
+    const fs::path trin = fs::path(waveFolder) / "trin";
+    std::vector<KnownStep> steps;
+    std::error_code error;
+    std::vector<fs::path> stereoFiles;
+    for (const auto& entry : fs::directory_iterator(trin / "stereo", error)) {
+        stereoFiles.push_back(entry.path());
+    }
+    std::sort(stereoFiles.begin(), stereoFiles.end());
+    std::vector<fs::path> monoFiles;
+    for (const auto& entry : fs::directory_iterator(trin / "mono", error)) {
+        monoFiles.push_back(entry.path());
+    }
+    for (const fs::path& stereoFile : stereoFiles) {
+        const StepFileName stereo = ParseStepFile(stereoFile.stem().string());
+        if (!stereo.valid || !stereo.stereo) {
+            continue;
+        }
+        for (const fs::path& monoFile : monoFiles) {
+            const StepFileName mono = ParseStepFile(monoFile.stem().string());
+            if (mono.valid && !mono.stereo && mono.floor == stereo.floor &&
+                mono.foot == stereo.foot) {
+                KnownStep step{stereo.floor,
+                               LoadKnownSound(stereoFile.string(), stereoFile.stem().string()),
+                               LoadKnownSound(monoFile.string(), monoFile.stem().string())};
+                if (!step.stereo.samples.empty() && !step.mono.samples.empty()) {
+                    steps.push_back(std::move(step));
+                }
+                break;
+            }
+        }
+    }
+    return steps;
+}
+
+struct StepSpotter::Impl {
+    explicit Impl(const std::vector<KnownStep>& known) : steps(known) {
+        std::vector<const KnownSound*> sounds;
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            for (const KnownSound* sound : {&steps[k].stereo, &steps[k].mono}) {
+                if (sound->samples.size() < kStepTell) {
+                    continue;
+                }
+                KnownHalf half;
+                half.step = k;
+                half.stereo = sound == &steps[k].stereo;
+                half.tellSpectrum = Spectrum(sound->samples, kStepTell, kTellBlock);
+                halves.push_back(std::move(half));
+                sounds.push_back(sound);
+                if (halves.back().stereo) {
+                    tonal.resize(steps.size(), false);
+                    tonal[k] = Flatness(halves.back().tellSpectrum) < kToneFlatness;
+                }
+            }
+        }
+        // Two heads to a transform: the correlations with real signals are real, so one head's
+        // goes to the real part and the next one's to the imaginary part.
+        for (std::size_t h = 0; h < halves.size(); h += 2) {
+            const std::vector<Complex> a = Spectrum(sounds[h]->samples, kStepHead, kStepBlock);
+            const std::vector<Complex> b =
+                h + 1 < halves.size() ? Spectrum(sounds[h + 1]->samples, kStepHead, kStepBlock)
+                                      : std::vector<Complex>(kStepBlock);
+            HeadPair pair;
+            pair.packed.resize(kStepBlock);
+            pair.power[0].resize(kStepBlock);
+            pair.power[1].resize(kStepBlock);
+            for (std::size_t k = 0; k < kStepBlock; ++k) {
+                pair.packed[k] = std::conj(a[k]) + Complex(0.0f, 1.0f) * std::conj(b[k]);
+                pair.power[0][k] = std::norm(a[k]);
+                pair.power[1][k] = std::norm(b[k]);
+            }
+            heads.push_back(std::move(pair));
+        }
+    }
+
+    // How even a spectrum's power is over 100 Hz .. 8 kHz: the geometric over the arithmetic
+    // mean, near 1 for noise, near 0 for a few tones.
+    static double Flatness(const std::vector<Complex>& spectrum) {
+        const std::size_t low = 100 * spectrum.size() / kEarRateHz;
+        const std::size_t high = 8000 * spectrum.size() / kEarRateHz;
+        double logs = 0.0, sum = 0.0;
+        for (std::size_t k = low; k < high; ++k) {
+            const double power = std::norm(spectrum[k]) + 1e-20;
+            logs += std::log(power);
+            sum += power;
+        }
+        const double n = static_cast<double>(high - low);
+        return std::exp(logs / n) / (sum / n);
+    }
+
+    // The spectrum of the first `length` samples, zero-padded to `size`.
+    static std::vector<Complex> Spectrum(const std::vector<float>& samples, std::size_t length,
+                                         std::size_t size) {
+        std::vector<Complex> x(size);
+        for (std::size_t i = 0; i < std::min(length, samples.size()); ++i) {
+            x[i] = samples[i];
+        }
+        testsupport::Fft(x, false);
+        return x;
+    }
+
+    // The mid signal at a frame; silence outside what the history keeps.
+    static float Mid(const EarHistory& ears, std::int64_t frame) {
+        if (frame < ears.Oldest() || frame >= ears.Heard()) {
+            return 0.0f;
+        }
+        return 0.5f * (ears.Left(frame) + ears.Right(frame));
+    }
+
+    // The weight of block bin k (of kStepBlock) or of a finer transform's bin: the inverse of
+    // the power heard there lately, never more than a million times the mean's inverse.
+    float Weight(std::size_t bin, std::size_t size) const {
+        std::size_t k = bin * kStepBlock / size;
+        if (k > kStepBlock / 2) {
+            k = kStepBlock - k;
+        }
+        return weight[std::min(k, kStepBlock / 2)];
+    }
+
+    void Follow(const std::vector<Complex>& block) {
+        const std::size_t bins = kStepBlock / 2 + 1;
+        if (background.empty()) {
+            background.assign(bins, 0.0);
+            for (std::size_t k = 0; k < bins; ++k) {
+                background[k] = std::norm(block[k]);
+            }
+        } else {
+            for (std::size_t k = 0; k < bins; ++k) {
+                background[k] += kBackgroundFollow * (std::norm(block[k]) - background[k]);
+            }
+        }
+        // Smoothed over neighbouring bins (a tone's bin and its sidebands), so that the whitening
+        // filter stays short, with a floor at the power of a very quiet hiss: silence is not
+        // lifted into a signal.
+        weight.assign(bins, 0.0f);
+        for (std::size_t k = 0; k < bins; ++k) {
+            double sum = 0.0;
+            int count = 0;
+            for (std::size_t n = k > kWeightSmoothing ? k - kWeightSmoothing : 0;
+                 n <= std::min(bins - 1, k + kWeightSmoothing); ++n) {
+                sum += background[n];
+                ++count;
+            }
+            weight[k] = static_cast<float>(1.0 / std::max(sum / count, kQuietPower));
+        }
+    }
+
+    void SearchBlock(const EarHistory& ears, std::int64_t start) {
+        std::vector<Complex> block(kStepBlock);
+        for (std::size_t i = 0; i < kStepBlock; ++i) {
+            block[i] = Mid(ears, start + static_cast<std::int64_t>(i));
+        }
+        testsupport::Fft(block, false);
+        if (weight.empty()) {
+            Follow(block);
+        }
+        // The whitened block in time, for the energy of each window of it.
+        std::vector<Complex> whitened(kStepBlock);
+        for (std::size_t k = 0; k < kStepBlock; ++k) {
+            whitened[k] = block[k] * std::sqrt(Weight(k, kStepBlock));
+        }
+        fft.Inverse(whitened);
+        std::vector<double> prefix(kStepBlock + 1, 0.0);
+        for (std::size_t i = 0; i < kStepBlock; ++i) {
+            const double value = whitened[i].real();
+            prefix[i + 1] = prefix[i] + value * value;
+        }
+        std::vector<Complex> product(kStepBlock);
+        for (std::size_t pair = 0; pair < heads.size(); ++pair) {
+            double energy[2] = {0.0, 0.0};
+            for (std::size_t k = 0; k < kStepBlock; ++k) {
+                const float w = Weight(k, kStepBlock);
+                product[k] = block[k] * w * heads[pair].packed[k];
+                energy[0] += heads[pair].power[0][k] * w;
+                energy[1] += heads[pair].power[1][k] * w;
+            }
+            fft.Inverse(product);
+            for (std::size_t which = 0; which < 2; ++which) {
+                const std::size_t h = 2 * pair + which;
+                if (h >= halves.size()) {
+                    break;
+                }
+                const double headEnergy = energy[which] / kStepBlock;
+                for (std::size_t j = 0; j < kStepHop; ++j) {
+                    const double window = prefix[j + kStepHead] - prefix[j];
+                    if (window <= 1e-12 || headEnergy <= 1e-12) {
+                        continue;
+                    }
+                    const double dot = which == 0 ? product[j].real() : product[j].imag();
+                    const double rho = dot / std::sqrt(window * headEnergy);
+                    const std::int64_t at = start + static_cast<std::int64_t>(j);
+                    if (rho > kStepHeadCorrelation && at >= quietUntil) {
+                        Flag(at, rho);
+                    }
+                }
+            }
+        }
+        Follow(block);
+    }
+
+    void Flag(std::int64_t at, double rho) {
+        auto onset = std::find_if(onsets.begin(), onsets.end(), [&](const StepOnset& o) {
+            return std::llabs(o.at - at) <= kSameStep;
+        });
+        if (onset == onsets.end()) {
+            onsets.push_back({at, rho});
+        } else if (rho > onset->correlation) {
+            onset->at = at;
+            onset->correlation = rho;
+        }
+    }
+
+    // Fits every step's halves to what was heard from the onset (whitened as the heads were);
+    // answers the best step, where its stereo half lies and how much of what was heard it
+    // explains.
+    StepHeard Tell(const EarHistory& ears, std::int64_t onset) const {
+        const std::int64_t first = onset - kMonoSlack;
+        const std::size_t span = kStepTell + 2 * static_cast<std::size_t>(kMonoSlack);
+        std::vector<Complex> block(kTellBlock);
+        for (std::size_t i = 0; i < span; ++i) {
+            block[i] = Mid(ears, first + static_cast<std::int64_t>(i));
+        }
+        testsupport::Fft(block, false);
+        std::vector<Complex> whitened(kTellBlock);
+        for (std::size_t k = 0; k < kTellBlock; ++k) {
+            whitened[k] = block[k] * std::sqrt(Weight(k, kTellBlock));
+        }
+        tellFft.Inverse(whitened);
+        std::vector<double> prefix(span + 1, 0.0);
+        for (std::size_t i = 0; i < span; ++i) {
+            const double value = whitened[i].real();
+            prefix[i + 1] = prefix[i] + value * value;
+        }
+        std::vector<double> fits(steps.size(), 0.0);
+        std::vector<std::int64_t> starts(steps.size(), onset);
+        std::vector<Complex> product(kTellBlock);
+        for (const KnownHalf& half : halves) {
+            double energy = 0.0;
+            for (std::size_t k = 0; k < kTellBlock; ++k) {
+                const float w = Weight(k, kTellBlock);
+                product[k] = block[k] * w * std::conj(half.tellSpectrum[k]);
+                energy += std::norm(half.tellSpectrum[k]) * w;
+            }
+            energy /= kTellBlock;
+            tellFft.Inverse(product);
+            // The stereo half where the head matched, the mono half up to the slack later.
+            const std::int64_t from = half.stereo ? kMonoSlack - kStepSlack : kMonoSlack - 8;
+            const std::int64_t to = half.stereo ? kMonoSlack + kStepSlack : 2 * kMonoSlack;
+            double best = 0.0;
+            std::int64_t bestAt = onset;
+            for (std::int64_t lag = from; lag <= to; ++lag) {
+                const double dot = product[static_cast<std::size_t>(lag)].real();
+                const double fit = dot > 0.0 && energy > 1e-12 ? dot * dot / energy : 0.0;
+                if (fit > best) {
+                    best = fit;
+                    bestAt = first + lag;
+                }
+            }
+            fits[half.step] += best;
+            if (half.stereo) {
+                starts[half.step] = bestAt;
+            }
+        }
+        const auto best =
+            static_cast<std::size_t>(std::max_element(fits.begin(), fits.end()) - fits.begin());
+        const auto at = static_cast<std::size_t>(starts[best] - first);
+        const double heard = prefix[std::min(span, at + kStepTell)] - prefix[at];
+        const double correlation =
+            heard > 1e-12 ? std::sqrt(std::min(1.0, fits[best] / heard)) : 0.0;
+        toldStep = best;
+        return {steps[best].floor, starts[best], correlation};
+    }
+
+    void Resolve(const EarHistory& ears, std::vector<StepHeard>* found) {
+        for (auto it = onsets.begin(); it != onsets.end();) {
+            if (ears.Heard() < it->at + static_cast<std::int64_t>(kStepTell) + 2 * kMonoSlack) {
+                ++it;
+                continue;
+            }
+            const StepOnset onset = *it;
+            it = onsets.erase(it);
+            StepHeard step = Tell(ears, onset.at);
+            if (step.correlation < (tonal[toldStep] ? kToneStepCorrelation : kStepCorrelation)) {
+                continue;
+            }
+            quietUntil = step.onset + kStepQuiet;
+            found->push_back(std::move(step));
+            onsets.erase(
+                std::remove_if(onsets.begin(), onsets.end(),
+                               [&](const StepOnset& other) { return other.at < quietUntil; }),
+                onsets.end());
+            it = onsets.begin();
+        }
+    }
+
+    // Two halves' heads: the conjugated spectra packed (the second one times i) and each one's
+    // power, bin by bin.
+    struct HeadPair {
+        std::vector<Complex> packed;
+        std::vector<float> power[2];
+    };
+
+    std::vector<KnownStep> steps;
+    std::vector<KnownHalf> halves;
+    std::vector<HeadPair> heads;
+    Fft fft{kStepBlock};
+    Fft tellFft{kTellBlock};
+    std::vector<double> background; // power heard lately, bins 0 .. kStepBlock/2
+    std::vector<float> weight;      // its smoothed inverse
+    std::int64_t next = 0;          // first frame of the next block
+    std::vector<StepOnset> onsets;
+    std::int64_t quietUntil = 0;
+    std::vector<bool> tonal;          // by step: its strike rings (see kToneFlatness)
+    mutable std::size_t toldStep = 0; // the step of the last Tell
+};
+
+StepSpotter::StepSpotter(const std::vector<KnownStep>& steps)
+    : impl_(std::make_unique<Impl>(steps)) {}
+
+StepSpotter::~StepSpotter() = default;
+
+std::vector<StepHeard> StepSpotter::Hear(const EarHistory& ears) {
+    Impl& d = *impl_;
+    std::vector<StepHeard> found;
+    d.next = std::max(d.next, ears.Oldest());
+    while (d.next + static_cast<std::int64_t>(kStepBlock) <= ears.Heard()) {
+        d.SearchBlock(ears, d.next);
+        d.next += static_cast<std::int64_t>(kStepHop);
+    }
+    d.Resolve(ears, &found);
+    return found;
 }
 
 } // namespace earplayer

@@ -90,6 +90,31 @@ protected:
         buffer->Play(false);
         engine_->Commit();
     }
+    // A step as the game plays it: the stereo half in 2D at 0.2 and the mono half at 0.7 from a
+    // speaker at (x, y), with the step speakers' distances and wet floor.
+    void PlayStep(const KnownStep& step, float x, float y) {
+        CTLORVRev3DBuffer* buffer = engine_->CreatePairReverbBuffer();
+        ASSERT_NE(buffer, nullptr);
+        buffers_.push_back(buffer);
+        buffer->AddWavePair((kWave + "trin/mono/" + step.mono.name + ".wav").c_str(),
+                            (kWave + "trin/stereo/" + step.stereo.name + ".wav").c_str(), "1");
+        buffer->SelectPair("1");
+        buffer->SetPosition(x, y, 0.0f);
+        buffer->SetDistances(1.0f, 50.0f, 2.0f);
+        buffer->SetPairWetFloor(1.0f);
+        buffer->SetPairLevels(0.2f, 0.7f);
+        buffer->Play(false);
+        engine_->Commit();
+    }
+    // A sector's ambience as the game plays it: a plain buffer, looped, at the design's volume.
+    void PlayAmbience(const std::string& file) {
+        CTLBuffer* buffer = engine_->CreateBufferFromFile((kWave + file).c_str(), 11);
+        ASSERT_NE(buffer, nullptr);
+        buffers_.push_back(buffer);
+        buffer->SetVolume(0.045f);
+        buffer->Play(true);
+        engine_->Commit();
+    }
     // seconds of the engine's output into the ears (and the listeners, when given).
     void Render(double seconds, std::vector<LoopListener*> listeners = {}) {
         const int pieces = static_cast<int>(seconds * kEarRateHz / 441);
@@ -104,8 +129,21 @@ protected:
                     listener->Hear(window);
                 }
             }
+            if (steps != nullptr) {
+                for (StepHeard& step : steps->Hear(*ears)) {
+                    stepsHeard.push_back({std::move(step), ears->Heard()});
+                }
+            }
         }
     }
+
+    // The steps told while rendering, when a spotter listens, and when each was told.
+    struct StepTold {
+        StepHeard step;
+        std::int64_t toldAt;
+    };
+    std::unique_ptr<StepSpotter> steps;
+    std::vector<StepTold> stepsHeard;
 
     std::unique_ptr<EarHistory> ears;
     std::unique_ptr<EarSpectra> spectra;
@@ -214,6 +252,112 @@ TEST_F(EngineEars, EachLandmarkIsHeardAsItselfAndNotAsAnotherLandmarkOrAVoice) {
             } else if (played < landmarks) {
                 EXPECT_LT(presence, kHeard) << "taken for " << files[k];
             }
+        }
+    }
+}
+
+// The player's own steps as the game plays them, over the band and the street's ambience.
+class StepSpotting : public EngineEars {
+protected:
+    void SetUp() override {
+        EngineEars::SetUp();
+        steps = std::make_unique<StepSpotter>(known);
+        stepsHeard.clear();
+    }
+    // The known step of that stereo file.
+    const KnownStep& Step(const std::string& stereoFile) const {
+        for (const KnownStep& step : known) {
+            if (step.stereo.name == stereoFile) {
+                return step;
+            }
+        }
+        ADD_FAILURE() << "no step " << stereoFile;
+        return known.front();
+    }
+    // The band voice at the listener's right, down the street, and the ambience, as the player
+    // hears them while it explores.
+    void PlayBandAndStreet(float voiceY) {
+        PlayVoice(kVoice, 4.0f, voiceY);
+        PlayAmbience("sector/street.wav");
+    }
+
+    const std::vector<KnownStep> known = LoadKnownSteps(kWave);
+};
+
+TEST_F(StepSpotting, TheStepFilesAreKnownByFloorAndFoot) {
+    std::vector<std::string> floors;
+    for (const KnownStep& step : known) {
+        floors.push_back(step.floor + " " + step.stereo.name + " " + step.mono.name);
+    }
+    EXPECT_EQ(floors,
+              (std::vector<std::string>{
+                  "Grus GrusDry GrusWet", "Fliser Trin1DryFliser Trin1WetFliser",
+                  "Fortov Trin1DryFortov Trin1WetFortov", "Trappe Trin1DryTrappe Trin1WetTrappe",
+                  "Vej Trin1DryVej Trin1wetVej", "Fliser Trin2DryFliser Trin2WetFliser",
+                  "Fortov Trin2DryFortov Trin2WetFortov", "Trappe Trin2DryTrappe Trin2WetTrappe",
+                  "Vej Trin2DryVej Trin2WetVej"}));
+}
+
+// Each floor's steps, left and right foot in turn every 0.88 s, the 3D half from a speaker near,
+// at the kerb's distance or far down the street: each step told once, as its floor, soon after
+// it began. The floors that sound most alike (tiles, pavement and road: short strikes of noise)
+// are told apart by the same fit. The stairs' boom is a few low tones, which the band's held
+// notes match as well, so it must stand out far more: it is told where nothing else sounds.
+TEST_F(StepSpotting, EachStepIsToldAsItsFloorWithinAQuarterOfASecond) {
+    struct Case {
+        const char* left; // the stereo files of the two feet
+        const char* right;
+        const char* floor;
+        float distance; // of the 3D half's speaker
+        bool band;
+    } cases[] = {
+        {"Trin1DryFliser", "Trin2DryFliser", "Fliser", 2.0f, true},
+        {"Trin1DryFliser", "Trin2DryFliser", "Fliser", 30.0f, true},
+        {"Trin1DryFortov", "Trin2DryFortov", "Fortov", 2.0f, true},
+        {"Trin1DryFortov", "Trin2DryFortov", "Fortov", 8.0f, true},
+        {"Trin1DryVej", "Trin2DryVej", "Vej", 2.0f, true},
+        {"Trin1DryVej", "Trin2DryVej", "Vej", 30.0f, true},
+        {"GrusDry", "GrusDry", "Grus", 2.0f, true},
+        {"GrusDry", "GrusDry", "Grus", 8.0f, true},
+        {"Trin1DryTrappe", "Trin2DryTrappe", "Trappe", 3.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.floor) + " at " + std::to_string(c.distance));
+        TearDown();
+        SetUp();
+        if (c.band) {
+            PlayBandAndStreet(20.0f);
+        }
+        Render(1.0);
+        std::vector<std::int64_t> played;
+        for (int i = 0; i < 4; ++i) {
+            played.push_back(ears->Heard());
+            PlayStep(Step(i % 2 == 0 ? c.left : c.right), 0.6f * c.distance, 0.8f * c.distance);
+            Render(0.88);
+        }
+        Render(0.3);
+        ASSERT_EQ(stepsHeard.size(), played.size());
+        for (std::size_t i = 0; i < played.size(); ++i) {
+            const StepTold& told = stepsHeard[i];
+            EXPECT_EQ(told.step.floor, c.floor) << "step " << i;
+            // The engine starts a sound at its next list update.
+            EXPECT_GE(told.step.onset, played[i]) << "step " << i;
+            EXPECT_LT(told.step.onset, played[i] + kEarRateHz / 20) << "step " << i;
+            EXPECT_LE(told.toldAt - told.step.onset, kEarRateHz / 4) << "step " << i;
+        }
+    }
+}
+
+TEST_F(StepSpotting, TheBandAndTheAmbienceAloneAreNoStep) {
+    for (const float voiceY : {6.0f, 20.0f}) {
+        SCOPED_TRACE(voiceY);
+        TearDown();
+        SetUp();
+        PlayBandAndStreet(voiceY);
+        Render(20.0);
+        for (const StepTold& told : stepsHeard) {
+            ADD_FAILURE() << told.step.floor << " at " << told.step.onset << " correlation "
+                          << told.step.correlation;
         }
     }
 }
