@@ -929,8 +929,8 @@ constexpr std::size_t kStepHop = kStepBlock - kStepHead;
 constexpr std::size_t kStepTell = kEarRateHz / 5;
 // A head that correlates this well may be a step; a told step explains this much of what was
 // heard at least.
-constexpr double kStepHeadCorrelation = 0.3;
-constexpr double kStepCorrelation = 0.33;
+constexpr double kStepHeadCorrelation = 0.25;
+constexpr double kStepCorrelation = 0.3;
 // A step whose strike rings (a boom of the stairs' boards: its power in a few tones, flatness
 // below kToneFlatness) is matched by held notes of the band as well, so it is told only when it
 // explains far more of what was heard.
@@ -1021,19 +1021,22 @@ struct StepSpotter::Impl {
                 half.stereo = sound == &steps[k].stereo;
                 half.tellSpectrum = Spectrum(sound->samples, kStepTell, kTellBlock);
                 halves.push_back(std::move(half));
-                sounds.push_back(sound);
                 if (halves.back().stereo) {
+                    sounds.push_back(sound);
                     tonal.resize(steps.size(), false);
                     tonal[k] = Flatness(halves.back().tellSpectrum) < kToneFlatness;
                 }
             }
         }
-        // Two heads to a transform: the correlations with real signals are real, so one head's
-        // goes to the real part and the next one's to the imaginary part.
-        for (std::size_t h = 0; h < halves.size(); h += 2) {
+        // The stereo halves' heads flag the onsets: that half sounds at every place, and the
+        // strike that begins the mono half is the same. Two heads to a transform: the
+        // correlations with real signals are real, so one head's goes to the real part and the
+        // next one's to the imaginary part.
+        headCount = sounds.size();
+        for (std::size_t h = 0; h < sounds.size(); h += 2) {
             const std::vector<Complex> a = Spectrum(sounds[h]->samples, kStepHead, kStepBlock);
             const std::vector<Complex> b =
-                h + 1 < halves.size() ? Spectrum(sounds[h + 1]->samples, kStepHead, kStepBlock)
+                h + 1 < sounds.size() ? Spectrum(sounds[h + 1]->samples, kStepHead, kStepBlock)
                                       : std::vector<Complex>(kStepBlock);
             HeadPair pair;
             pair.packed.resize(kStepBlock);
@@ -1082,16 +1085,6 @@ struct StepSpotter::Impl {
         return 0.5f * (ears.Left(frame) + ears.Right(frame));
     }
 
-    // The weight of block bin k (of kStepBlock) or of a finer transform's bin: the inverse of
-    // the power heard there lately, never more than a million times the mean's inverse.
-    float Weight(std::size_t bin, std::size_t size) const {
-        std::size_t k = bin * kStepBlock / size;
-        if (k > kStepBlock / 2) {
-            k = kStepBlock - k;
-        }
-        return weight[std::min(k, kStepBlock / 2)];
-    }
-
     void Follow(const std::vector<Complex>& block) {
         const std::size_t bins = kStepBlock / 2 + 1;
         if (background.empty()) {
@@ -1118,6 +1111,23 @@ struct StepSpotter::Impl {
             }
             weight[k] = static_cast<float>(1.0 / std::max(sum / count, kQuietPower));
         }
+        Spread(kStepBlock, &blockWeight, &blockRoot);
+        Spread(kTellBlock, &tellWeight, &tellRoot);
+    }
+
+    // The weights over all bins of a transform of that size (a finer one takes each weight for
+    // the bins it spans), and their roots.
+    void Spread(std::size_t size, std::vector<float>* weights, std::vector<float>* roots) const {
+        weights->resize(size);
+        roots->resize(size);
+        for (std::size_t bin = 0; bin < size; ++bin) {
+            std::size_t k = bin * kStepBlock / size;
+            if (k > kStepBlock / 2) {
+                k = kStepBlock - k;
+            }
+            (*weights)[bin] = weight[std::min(k, kStepBlock / 2)];
+            (*roots)[bin] = std::sqrt((*weights)[bin]);
+        }
     }
 
     void SearchBlock(const EarHistory& ears, std::int64_t start) {
@@ -1132,7 +1142,7 @@ struct StepSpotter::Impl {
         // The whitened block in time, for the energy of each window of it.
         std::vector<Complex> whitened(kStepBlock);
         for (std::size_t k = 0; k < kStepBlock; ++k) {
-            whitened[k] = block[k] * std::sqrt(Weight(k, kStepBlock));
+            whitened[k] = block[k] * blockRoot[k];
         }
         fft.Inverse(whitened);
         std::vector<double> prefix(kStepBlock + 1, 0.0);
@@ -1144,7 +1154,7 @@ struct StepSpotter::Impl {
         for (std::size_t pair = 0; pair < heads.size(); ++pair) {
             double energy[2] = {0.0, 0.0};
             for (std::size_t k = 0; k < kStepBlock; ++k) {
-                const float w = Weight(k, kStepBlock);
+                const float w = blockWeight[k];
                 product[k] = block[k] * w * heads[pair].packed[k];
                 energy[0] += heads[pair].power[0][k] * w;
                 energy[1] += heads[pair].power[1][k] * w;
@@ -1152,7 +1162,7 @@ struct StepSpotter::Impl {
             fft.Inverse(product);
             for (std::size_t which = 0; which < 2; ++which) {
                 const std::size_t h = 2 * pair + which;
-                if (h >= halves.size()) {
+                if (h >= headCount) {
                     break;
                 }
                 const double headEnergy = energy[which] / kStepBlock;
@@ -1198,7 +1208,7 @@ struct StepSpotter::Impl {
         testsupport::Fft(block, false);
         std::vector<Complex> whitened(kTellBlock);
         for (std::size_t k = 0; k < kTellBlock; ++k) {
-            whitened[k] = block[k] * std::sqrt(Weight(k, kTellBlock));
+            whitened[k] = block[k] * tellRoot[k];
         }
         tellFft.Inverse(whitened);
         std::vector<double> prefix(span + 1, 0.0);
@@ -1209,31 +1219,41 @@ struct StepSpotter::Impl {
         std::vector<double> fits(steps.size(), 0.0);
         std::vector<std::int64_t> starts(steps.size(), onset);
         std::vector<Complex> product(kTellBlock);
-        for (const KnownHalf& half : halves) {
-            double energy = 0.0;
+        // Two halves to a transform, as the heads are.
+        for (std::size_t h = 0; h < halves.size(); h += 2) {
+            const std::size_t count = std::min<std::size_t>(2, halves.size() - h);
+            double energy[2] = {0.0, 0.0};
             for (std::size_t k = 0; k < kTellBlock; ++k) {
-                const float w = Weight(k, kTellBlock);
-                product[k] = block[k] * w * std::conj(half.tellSpectrum[k]);
-                energy += std::norm(half.tellSpectrum[k]) * w;
+                const float w = tellWeight[k];
+                const Complex a = halves[h].tellSpectrum[k];
+                const Complex b = count > 1 ? halves[h + 1].tellSpectrum[k] : Complex();
+                product[k] = block[k] * w * (std::conj(a) + Complex(0.0f, 1.0f) * std::conj(b));
+                energy[0] += std::norm(a) * w;
+                energy[1] += std::norm(b) * w;
             }
-            energy /= kTellBlock;
             tellFft.Inverse(product);
-            // The stereo half where the head matched, the mono half up to the slack later.
-            const std::int64_t from = half.stereo ? kMonoSlack - kStepSlack : kMonoSlack - 8;
-            const std::int64_t to = half.stereo ? kMonoSlack + kStepSlack : 2 * kMonoSlack;
-            double best = 0.0;
-            std::int64_t bestAt = onset;
-            for (std::int64_t lag = from; lag <= to; ++lag) {
-                const double dot = product[static_cast<std::size_t>(lag)].real();
-                const double fit = dot > 0.0 && energy > 1e-12 ? dot * dot / energy : 0.0;
-                if (fit > best) {
-                    best = fit;
-                    bestAt = first + lag;
+            for (std::size_t which = 0; which < count; ++which) {
+                const KnownHalf& half = halves[h + which];
+                const double halfEnergy = energy[which] / kTellBlock;
+                // The stereo half where the head matched, the mono half up to the slack later.
+                const std::int64_t from = half.stereo ? kMonoSlack - kStepSlack : kMonoSlack - 8;
+                const std::int64_t to = half.stereo ? kMonoSlack + kStepSlack : 2 * kMonoSlack;
+                double best = 0.0;
+                std::int64_t bestAt = onset;
+                for (std::int64_t lag = from; lag <= to; ++lag) {
+                    const Complex value = product[static_cast<std::size_t>(lag)];
+                    const double dot = which == 0 ? value.real() : value.imag();
+                    const double fit =
+                        dot > 0.0 && halfEnergy > 1e-12 ? dot * dot / halfEnergy : 0.0;
+                    if (fit > best) {
+                        best = fit;
+                        bestAt = first + lag;
+                    }
                 }
-            }
-            fits[half.step] += best;
-            if (half.stereo) {
-                starts[half.step] = bestAt;
+                fits[half.step] += best;
+                if (half.stereo) {
+                    starts[half.step] = bestAt;
+                }
             }
         }
         const auto best =
@@ -1278,11 +1298,14 @@ struct StepSpotter::Impl {
     std::vector<KnownStep> steps;
     std::vector<KnownHalf> halves;
     std::vector<HeadPair> heads;
+    std::size_t headCount = 0;
     Fft fft{kStepBlock};
     Fft tellFft{kTellBlock};
-    std::vector<double> background; // power heard lately, bins 0 .. kStepBlock/2
-    std::vector<float> weight;      // its smoothed inverse
-    std::int64_t next = 0;          // first frame of the next block
+    std::vector<double> background;            // power heard lately, bins 0 .. kStepBlock/2
+    std::vector<float> weight;                 // its smoothed inverse
+    std::vector<float> blockWeight, blockRoot; // over a block's bins
+    std::vector<float> tellWeight, tellRoot;   // over the tell's bins
+    std::int64_t next = 0;                     // first frame of the next block
     std::vector<StepOnset> onsets;
     std::int64_t quietUntil = 0;
     std::vector<bool> tonal;          // by step: its strike rings (see kToneFlatness)

@@ -6,6 +6,9 @@
 #include "tests/game/EarListening.h"
 
 #include "directsound/DSTessalinePairReverb.h"
+#include "game/FootstepSets.h"
+#include "game/Footsteps.h"
+#include "game/records.h"
 #include "hrtf_engine/TLORVRev3DBuffer.h"
 #include "hrtf_engine/TLORVRev3DEngine.h"
 #include "orv_util/OrvRender.h"
@@ -17,7 +20,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -482,6 +487,120 @@ TEST(EarGameTest, AGameOfOneSeedSoundsTheSameEveryTimeAndEnterStartsPlay) {
     }
     EXPECT_EQ(runs[0].note, runs[1].note) << "one seed, one sound";
     EXPECT_NE(runs[0].note, runs[2].note);
+}
+
+// A walk in the town through the rig, the real game's whole mix: from the start along the road,
+// turning now and then. The harness reads which floor each step sounded on and when it began
+// (for the test's own count only); the spotter hears the output alone. Nearly every step is
+// found and told right, soon after it began, and no step is heard where none sounded.
+TEST(EarGameTest, StepsOfAWalkInTheTownAreToldByTheirFloors) {
+    auto walk = [](EarGame& game) {
+        EarHistory ears(8.0);
+        StepSpotter spotter(LoadKnownSteps(game.InstallFolder() + "/UMV/Wave/"));
+        struct Played {
+            std::int64_t from; // the frames of the game frame that started it
+            std::int64_t to;
+            std::string floor;
+        };
+        std::vector<Played> played;
+        std::vector<StepHeard> told;
+        std::vector<std::int64_t> late;
+        float lastStep = LastStepTime;
+        int walked = 0;
+        for (int frame = 0; frame < 140 * 50 && game.Frame(); ++frame) {
+            const std::int64_t before = ears.Heard();
+            ears.Hear(game.Heard().data(), game.Heard().size() / 2);
+            for (const StepHeard& step : spotter.Hear(ears)) {
+                told.push_back(step);
+                late.push_back(ears.Heard() - step.onset);
+            }
+            if (LastStepTime != lastStep) {
+                lastStep = LastStepTime;
+                const StepBuffer* buffer = FindStepBuffer(FloorMaterial);
+                played.push_back(
+                    {before, ears.Heard(), buffer != nullptr ? buffer->floor.name : "?"});
+            }
+            if (game.Report().playedMs == 0) {
+                if (frame >= 35 * 50 && frame % 50 == 0) {
+                    game.Press(Key::Enter);
+                } else if (frame >= 35 * 50 && frame % 50 == 1) {
+                    game.Release(Key::Enter);
+                }
+                continue;
+            }
+            // Four seconds ahead, then a little to the left, over and over.
+            const int phase = walked++ % 230;
+            if (phase == 0) {
+                game.Press(Key::Up);
+            } else if (phase == 200) {
+                game.Release(Key::Up);
+                game.Press(Key::Left);
+            } else if (phase == 229) {
+                game.Release(Key::Left);
+            }
+        }
+        // Each step told is matched with the step that began in the game frame before its onset
+        // or up to a tenth of a second earlier (the engine starts a sound at its next update).
+        struct Count {
+            int played = 0, found = 0, right = 0;
+        };
+        std::map<std::string, Count> floors;
+        for (const Played& p : played) {
+            ++floors[p.floor].played;
+        }
+        int falseSteps = 0;
+        std::int64_t latest = 0;
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            const auto match = std::find_if(played.begin(), played.end(), [&](const Played& p) {
+                return told[i].onset >= p.from && told[i].onset <= p.to + kEarRateHz / 10;
+            });
+            if (match == played.end()) {
+                ++falseSteps;
+                continue;
+            }
+            Count& count = floors[match->floor];
+            ++count.found;
+            count.right += match->floor == told[i].floor ? 1 : 0;
+            latest = std::max(latest, late[i]);
+        }
+        Count all;
+        std::string byFloor;
+        for (const auto& [floor, count] : floors) {
+            all.played += count.played;
+            all.found += count.found;
+            all.right += count.right;
+            byFloor += " " + floor + " " + std::to_string(count.played) + "/" +
+                       std::to_string(count.found) + "/" + std::to_string(count.right);
+        }
+        GameReport report = game.Report();
+        report.note = std::to_string(all.played) + " " + std::to_string(all.found) + " " +
+                      std::to_string(all.right) + " " + std::to_string(falseSteps) + " " +
+                      std::to_string(latest) + " (by floor, played/found/told right:" + byFloor +
+                      ")";
+        return report;
+    };
+    const std::vector<GameReport> runs = PlayInChildren(UMV_INSTALL_FOLDER, {26, 41228}, 2, walk);
+    for (const GameReport& run : runs) {
+        ASSERT_EQ(run.note.rfind("child failed", 0), std::string::npos) << run.note;
+        int played = 0, found = 0, right = 0, falseSteps = 0;
+        long long latest = 0;
+        ASSERT_EQ(std::sscanf(run.note.c_str(), "%d %d %d %d %lld", &played, &found, &right,
+                              &falseSteps, &latest),
+                  5)
+            << run.note;
+        std::printf("%d steps, %d found, %d told right, %d false, told at most %.3f s after the "
+                    "onset %s\n",
+                    played, found, right, falseSteps, static_cast<double>(latest) / kEarRateHz,
+                    run.note.substr(run.note.find('(')).c_str());
+        SCOPED_TRACE(run.note);
+        EXPECT_GT(played, 100) << "the walk stepped all along";
+        // The road's dull thud is lost under passing cars and the street's traffic more often
+        // than not; the other floors are found far more often.
+        EXPECT_GE(found, played / 2);
+        EXPECT_GE(10 * right, 9 * found);
+        EXPECT_LE(20 * falseSteps, played);
+        EXPECT_LE(latest, kEarRateHz / 4);
+    }
 }
 
 } // namespace
