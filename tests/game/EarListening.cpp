@@ -936,8 +936,7 @@ constexpr double kStepCorrelation = 0.3;
 // explains far more of what was heard.
 constexpr double kToneFlatness = 0.005;
 constexpr double kToneStepCorrelation = 0.7;
-// How far (frames) from its head's best place a half is fitted: the 3D half comes through the
-// head's filters, a little later than the 2D half.
+// How far (frames) either side of the head's best place the stereo half is fitted.
 constexpr std::int64_t kStepSlack = 24;
 // Heads found this close together are one onset.
 constexpr std::int64_t kSameStep = kEarRateHz / 20;
@@ -955,8 +954,10 @@ constexpr std::size_t kWeightSmoothing = 6;
 constexpr double kQuietPower = 1e-8 * kStepBlock;
 // The tell's transform: the tell and the slack either side, zero-padded.
 constexpr std::size_t kTellBlock = 8192;
-// The 3D half may come later than the 2D half by the head's filters and the speaker's distance.
+// The 3D half is fitted from a little before to this much after the head's best place: it comes
+// through the head's filters, which delay it by up to a few milliseconds.
 constexpr std::int64_t kMonoSlack = 96;
+constexpr std::int64_t kMonoEarly = 8;
 
 struct KnownHalf {
     std::size_t step; // index into the known steps
@@ -1009,7 +1010,7 @@ std::vector<KnownStep> LoadKnownSteps(const std::string& waveFolder) {
 }
 
 struct StepSpotter::Impl {
-    explicit Impl(const std::vector<KnownStep>& known) : steps(known) {
+    explicit Impl(const std::vector<KnownStep>& known) : steps(known), tonal(known.size(), false) {
         std::vector<const KnownSound*> sounds;
         for (std::size_t k = 0; k < steps.size(); ++k) {
             for (const KnownSound* sound : {&steps[k].stereo, &steps[k].mono}) {
@@ -1023,7 +1024,6 @@ struct StepSpotter::Impl {
                 halves.push_back(std::move(half));
                 if (halves.back().stereo) {
                     sounds.push_back(sound);
-                    tonal.resize(steps.size(), false);
                     tonal[k] = Flatness(halves.back().tellSpectrum) < kToneFlatness;
                 }
             }
@@ -1195,10 +1195,16 @@ struct StepSpotter::Impl {
         }
     }
 
+    // A step as Tell fits it: what is told, and the known step's index.
+    struct Fitted {
+        StepHeard heard;
+        std::size_t step;
+    };
+
     // Fits every step's halves to what was heard from the onset (whitened as the heads were);
     // answers the best step, where its stereo half lies and how much of what was heard it
     // explains.
-    StepHeard Tell(const EarHistory& ears, std::int64_t onset) const {
+    Fitted Tell(const EarHistory& ears, std::int64_t onset) const {
         const std::int64_t first = onset - kMonoSlack;
         const std::size_t span = kStepTell + 2 * static_cast<std::size_t>(kMonoSlack);
         std::vector<Complex> block(kTellBlock);
@@ -1235,8 +1241,10 @@ struct StepSpotter::Impl {
             for (std::size_t which = 0; which < count; ++which) {
                 const KnownHalf& half = halves[h + which];
                 const double halfEnergy = energy[which] / kTellBlock;
-                // The stereo half where the head matched, the mono half up to the slack later.
-                const std::int64_t from = half.stereo ? kMonoSlack - kStepSlack : kMonoSlack - 8;
+                // Lags from `first`: the stereo half about where the head matched, the mono half
+                // up to its slack later.
+                const std::int64_t from =
+                    half.stereo ? kMonoSlack - kStepSlack : kMonoSlack - kMonoEarly;
                 const std::int64_t to = half.stereo ? kMonoSlack + kStepSlack : 2 * kMonoSlack;
                 double best = 0.0;
                 std::int64_t bestAt = onset;
@@ -1262,8 +1270,7 @@ struct StepSpotter::Impl {
         const double heard = prefix[std::min(span, at + kStepTell)] - prefix[at];
         const double correlation =
             heard > 1e-12 ? std::sqrt(std::min(1.0, fits[best] / heard)) : 0.0;
-        toldStep = best;
-        return {steps[best].floor, starts[best], correlation};
+        return {{steps[best].floor, starts[best], correlation}, best};
     }
 
     void Resolve(const EarHistory& ears, std::vector<StepHeard>* found) {
@@ -1274,12 +1281,13 @@ struct StepSpotter::Impl {
             }
             const StepOnset onset = *it;
             it = onsets.erase(it);
-            StepHeard step = Tell(ears, onset.at);
-            if (step.correlation < (tonal[toldStep] ? kToneStepCorrelation : kStepCorrelation)) {
+            Fitted step = Tell(ears, onset.at);
+            if (step.heard.correlation <
+                (tonal[step.step] ? kToneStepCorrelation : kStepCorrelation)) {
                 continue;
             }
-            quietUntil = step.onset + kStepQuiet;
-            found->push_back(std::move(step));
+            quietUntil = step.heard.onset + kStepQuiet;
+            found->push_back(std::move(step.heard));
             onsets.erase(
                 std::remove_if(onsets.begin(), onsets.end(),
                                [&](const StepOnset& other) { return other.at < quietUntil; }),
@@ -1296,6 +1304,7 @@ struct StepSpotter::Impl {
     };
 
     std::vector<KnownStep> steps;
+    std::vector<bool> tonal; // by step: its strike rings (see kToneFlatness)
     std::vector<KnownHalf> halves;
     std::vector<HeadPair> heads;
     std::size_t headCount = 0;
@@ -1307,9 +1316,7 @@ struct StepSpotter::Impl {
     std::vector<float> tellWeight, tellRoot;   // over the tell's bins
     std::int64_t next = 0;                     // first frame of the next block
     std::vector<StepOnset> onsets;
-    std::int64_t quietUntil = 0;
-    std::vector<bool> tonal;          // by step: its strike rings (see kToneFlatness)
-    mutable std::size_t toldStep = 0; // the step of the last Tell
+    std::int64_t quietUntil = 0; // no new step is looked for inside the one just told
 };
 
 StepSpotter::StepSpotter(const std::vector<KnownStep>& steps)

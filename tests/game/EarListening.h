@@ -203,13 +203,14 @@ struct StepHeard {
                         // correlation: the root of the share of energy)
 };
 
-// Listens to the mid signal for the player's own footsteps. The start of each known step (both
-// halves) is correlated with what was heard, block by block; where one matched, the step's first
-// fifth of a second is fitted with each floor's step once it has been heard, and the floor whose
-// two halves explain most of it is told. The stereo half sounds the same at every place; the
-// mono half is heard only where its speaker is near, so a floor is told by the sum of the two
-// halves' fits. A step waits while the one before sounds, so no new step is looked for inside
-// the one just told.
+// Listens to the mid signal for the player's own footsteps, whitened by the power heard lately
+// (the band, the ambience and the cars lie low and loud, the steps are quiet strikes). The start
+// of each known step's stereo half is correlated with what was heard, block by block; where one
+// matched, the first fifth of a second from there is fitted with each step's two halves once it
+// has been heard, and the floor whose halves explain most of it is told. The stereo half sounds the
+// same at every place; the mono half is heard only where its speaker is near, so a floor is told by
+// the sum of the two halves' fits. A step waits while the one before sounds, so no new step is
+// looked for inside the one just told.
 class StepSpotter {
 public:
     explicit StepSpotter(const std::vector<KnownStep>& steps);
