@@ -947,8 +947,9 @@ constexpr std::int64_t kStepQuiet = kEarRateHz / 2;
 // are quiet strikes, some bright (tiles, gravel), some dull (road, stairs). So what is heard is
 // whitened before it is matched: each frequency weighed by the inverse of the power heard there
 // lately, which is the best filter for a known sound in coloured noise. The power is followed
-// block by block with this weight for the newest block (a time constant of about a second).
-constexpr double kBackgroundFollow = 0.1;
+// block by block with this weight for the newest block (a time constant of about a quarter of a
+// second: a passing car or a new note is soon whitened away).
+constexpr double kBackgroundFollow = 0.3;
 constexpr std::size_t kWeightSmoothing = 6;
 // A bin's power (of a block's transform) for a hiss at -80 dBFS.
 constexpr double kQuietPower = 1e-8 * kStepBlock;
