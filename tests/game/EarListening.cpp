@@ -1131,6 +1131,25 @@ struct StepSpotter::Impl {
         }
     }
 
+    // The spectrum whitened (each bin times its root weight) and back in time: the running sum
+    // of its energy over the first `count` samples, from 0 (so that a window's energy is the
+    // difference of two sums).
+    static std::vector<double> WhitenedEnergy(const std::vector<Complex>& spectrum,
+                                              const std::vector<float>& roots, const Fft& fft,
+                                              std::size_t count) {
+        std::vector<Complex> whitened(spectrum.size());
+        for (std::size_t k = 0; k < spectrum.size(); ++k) {
+            whitened[k] = spectrum[k] * roots[k];
+        }
+        fft.Inverse(whitened);
+        std::vector<double> prefix(count + 1, 0.0);
+        for (std::size_t i = 0; i < count; ++i) {
+            const double value = whitened[i].real();
+            prefix[i + 1] = prefix[i] + value * value;
+        }
+        return prefix;
+    }
+
     void SearchBlock(const EarHistory& ears, std::int64_t start) {
         std::vector<Complex> block(kStepBlock);
         for (std::size_t i = 0; i < kStepBlock; ++i) {
@@ -1140,17 +1159,7 @@ struct StepSpotter::Impl {
         if (weight.empty()) {
             Follow(block);
         }
-        // The whitened block in time, for the energy of each window of it.
-        std::vector<Complex> whitened(kStepBlock);
-        for (std::size_t k = 0; k < kStepBlock; ++k) {
-            whitened[k] = block[k] * blockRoot[k];
-        }
-        fft.Inverse(whitened);
-        std::vector<double> prefix(kStepBlock + 1, 0.0);
-        for (std::size_t i = 0; i < kStepBlock; ++i) {
-            const double value = whitened[i].real();
-            prefix[i + 1] = prefix[i] + value * value;
-        }
+        const std::vector<double> prefix = WhitenedEnergy(block, blockRoot, fft, kStepBlock);
         std::vector<Complex> product(kStepBlock);
         for (std::size_t pair = 0; pair < heads.size(); ++pair) {
             double energy[2] = {0.0, 0.0};
@@ -1213,16 +1222,7 @@ struct StepSpotter::Impl {
             block[i] = Mid(ears, first + static_cast<std::int64_t>(i));
         }
         testsupport::Fft(block, false);
-        std::vector<Complex> whitened(kTellBlock);
-        for (std::size_t k = 0; k < kTellBlock; ++k) {
-            whitened[k] = block[k] * tellRoot[k];
-        }
-        tellFft.Inverse(whitened);
-        std::vector<double> prefix(span + 1, 0.0);
-        for (std::size_t i = 0; i < span; ++i) {
-            const double value = whitened[i].real();
-            prefix[i + 1] = prefix[i] + value * value;
-        }
+        const std::vector<double> prefix = WhitenedEnergy(block, tellRoot, tellFft, span);
         std::vector<double> fits(steps.size(), 0.0);
         std::vector<std::int64_t> starts(steps.size(), onset);
         std::vector<Complex> product(kTellBlock);
