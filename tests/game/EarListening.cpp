@@ -931,6 +931,11 @@ constexpr std::size_t kStepTell = kEarRateHz / 5;
 // heard at least.
 constexpr double kStepHeadCorrelation = 0.25;
 constexpr double kStepCorrelation = 0.3;
+// Walking, the game steps every 0.868 s, at the first frame after that: a step where the rhythm
+// expects one is told at a lower bar.
+constexpr std::int64_t kStepEarliest = kEarRateHz * 86 / 100;
+constexpr std::int64_t kStepLatest = kEarRateHz * 92 / 100;
+constexpr double kRhythmStepCorrelation = 0.2;
 // A step whose strike rings (a boom of the stairs' boards: its power in a few tones, flatness
 // below kToneFlatness) is matched by held notes of the band as well, so it is told only when it
 // explains far more of what was heard.
@@ -1274,6 +1279,22 @@ struct StepSpotter::Impl {
         return {{steps[best].floor, starts[best], correlation}, best};
     }
 
+    // How much of what was heard a step must explain to be told: less where the walk's rhythm
+    // expects the next step (one or two steps after the last one told), far more for a tonal
+    // step.
+    double Bar(const Fitted& step) const {
+        if (tonal[step.step]) {
+            return kToneStepCorrelation;
+        }
+        const std::int64_t since = step.heard.onset - lastTold;
+        for (std::int64_t count = 1; count <= 2; ++count) {
+            if (lastTold >= 0 && since >= count * kStepEarliest && since <= count * kStepLatest) {
+                return kRhythmStepCorrelation;
+            }
+        }
+        return kStepCorrelation;
+    }
+
     void Resolve(const EarHistory& ears, std::vector<StepHeard>* found) {
         for (auto it = onsets.begin(); it != onsets.end();) {
             if (ears.Heard() < it->at + static_cast<std::int64_t>(kStepTell) + 2 * kMonoSlack) {
@@ -1283,10 +1304,10 @@ struct StepSpotter::Impl {
             const StepOnset onset = *it;
             it = onsets.erase(it);
             Fitted step = Tell(ears, onset.at);
-            if (step.heard.correlation <
-                (tonal[step.step] ? kToneStepCorrelation : kStepCorrelation)) {
+            if (step.heard.correlation < Bar(step)) {
                 continue;
             }
+            lastTold = step.heard.onset;
             quietUntil = step.heard.onset + kStepQuiet;
             found->push_back(std::move(step.heard));
             onsets.erase(
@@ -1318,6 +1339,7 @@ struct StepSpotter::Impl {
     std::int64_t next = 0;                     // first frame of the next block
     std::vector<StepOnset> onsets;
     std::int64_t quietUntil = 0; // no new step is looked for inside the one just told
+    std::int64_t lastTold = -1;  // the onset of the last step told
 };
 
 StepSpotter::StepSpotter(const std::vector<KnownStep>& steps)

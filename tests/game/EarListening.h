@@ -207,10 +207,11 @@ struct StepHeard {
 // (the band, the ambience and the cars lie low and loud, the steps are quiet strikes). The start
 // of each known step's stereo half is correlated with what was heard, block by block; where one
 // matched, the first fifth of a second from there is fitted with each step's two halves once it
-// has been heard, and the floor whose halves explain most of it is told. The stereo half sounds the
-// same at every place; the mono half is heard only where its speaker is near, so a floor is told by
-// the sum of the two halves' fits. A step waits while the one before sounds, so no new step is
-// looked for inside the one just told.
+// has been heard, and the floor whose halves explain most of it is told. Where the walk's rhythm
+// expects the next step (0.868 s after the last one told, or twice that), less is needed. The
+// stereo half sounds the same at every place; the mono half is heard only where its speaker is
+// near, so a floor is told by the sum of the two halves' fits. A step waits while the one before
+// sounds, so no new step is looked for inside the one just told.
 class StepSpotter {
 public:
     explicit StepSpotter(const std::vector<KnownStep>& steps);

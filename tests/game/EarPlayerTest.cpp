@@ -341,7 +341,8 @@ TEST_F(StepSpotting, EachStepIsToldAsItsFloorWithinAQuarterOfASecond) {
             PlayStep(Step(i % 2 == 0 ? c.left : c.right), 0.6f * c.distance, 0.8f * c.distance);
             Render(0.88);
         }
-        Render(0.3);
+        // And two steps' time after the last: where the rhythm expected more, none is told.
+        Render(2.0);
         for (const StepTold& told : stepsHeard) {
             // The engine starts a sound at its next list update.
             const auto step = std::find_if(played.begin(), played.end(), [&](std::int64_t at) {
