@@ -599,9 +599,9 @@ TEST(EarGameTest, StepsOfAWalkInTheTownAreToldByTheirFloors) {
                     run.note.substr(run.note.find('(')).c_str());
         SCOPED_TRACE(run.note);
         EXPECT_GT(played, 100) << "the walk stepped all along";
-        // The road's dull thud is lost under passing cars and the street's traffic more often
-        // than not; the other floors are found far more often.
-        EXPECT_GE(found, played / 2);
+        // The road's dull thud is lost under passing cars and the street's traffic about every
+        // second step; the other floors are found far more often.
+        EXPECT_GE(3 * found, 2 * played);
         EXPECT_GE(10 * right, 9 * found);
         EXPECT_LE(20 * falseSteps, played);
         EXPECT_LE(latest, kEarRateHz / 4);
