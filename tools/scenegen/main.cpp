@@ -108,6 +108,10 @@ struct Layout {
     int wallMaterial = 200;
     int roofMaterial = 201;
     int blockFloorMaterial = -1; // -1: the houses stand on no floor
+    float bank = 0.0f;
+    int bankEdge = -1;
+    float bankKerb = 0.0f;
+    std::vector<int> bankKept;
     std::vector<StreetLine> lines;
     std::vector<Fill> fills;
     std::vector<Fill> grounds;
@@ -162,6 +166,12 @@ bool ReadLayout(const std::string& path, Layout* layout) {
             ok = static_cast<bool>(words >> layout->wallMaterial);
         } else if (command == "roofmaterial") {
             ok = static_cast<bool>(words >> layout->roofMaterial);
+        } else if (command == "bank") {
+            ok = static_cast<bool>(words >> layout->bank >> layout->bankKerb >> layout->bankEdge) &&
+                 layout->bank > 0.0f;
+            for (int kept = 0; ok && words >> kept;) {
+                layout->bankKept.push_back(kept);
+            }
         } else if (command == "blockfloor") {
             ok = static_cast<bool>(words >> layout->blockFloorMaterial) &&
                  layout->blockFloorMaterial >= 0;
@@ -277,6 +287,7 @@ public:
     // The sector of a street cell (after LaySectors), -1 for a building block.
     int Sector(int i, int j) const { return sector_[Index(i, j)]; }
     bool Inside(int i, int j) const { return i >= 0 && j >= 0 && i < nx_ && j < nz_; }
+    bool TouchesStreet(int i, int j) const { return StreetCorner(i, j); }
 
 private:
     std::size_t Index(int i, int j) const { return static_cast<std::size_t>(j * nx_ + i); }
@@ -636,14 +647,55 @@ std::string CollisionWorld(const Layout& l, const Town& town) {
     std::ostringstream out;
     out << Header(l);
     auto floor = [&](int i, int j) { return town.Material(i, j); };
-    Ground(out, town, 0.0f, floor);
+    auto isKept = [&](int m) {
+        return std::find(l.bankKept.begin(), l.bankKept.end(), m) != l.bankKept.end();
+    };
+    auto house = [&](int i, int j) { return town.Inside(i, j) && town.Material(i, j) < 0; };
+    // The four cells round grid corner (i, j).
+    auto around = [&](int i, int j, auto test) {
+        return test(i - 1, j - 1) || test(i, j - 1) || test(i - 1, j) || test(i, j);
+    };
+    auto keptCell = [&](int i, int j) { return town.Material(i, j) >= 0 && isKept(town.Material(i, j)); };
+    auto streetCell = [&](int i, int j) { return town.Material(i, j) >= 0; };
+    auto lift = [&](int i, int j) {
+        if (l.bank <= 0.0f || around(i, j, keptCell) || !around(i, j, house)) {
+            return 0.0f;
+        }
+        return around(i, j, streetCell) ? l.bankKerb : l.bankKerb + l.bank;
+    };
+    auto corner = [&](int i, int j) { return Up(town.Corner(i, j), lift(i, j)); };
+    auto cellQuad = [&](int i, int j, int m) {
+        Quad(out, corner(i, j), corner(i, j + 1), corner(i + 1, j + 1), corner(i + 1, j), m);
+    };
+    auto byHouse = [&](int i, int j) {
+        return lift(i, j) > 0.0f || lift(i + 1, j) > 0.0f || lift(i, j + 1) > 0.0f ||
+               lift(i + 1, j + 1) > 0.0f;
+    };
+    for (int j = 0; j < town.Nz(); ++j) {
+        for (int i = 0; i < town.Nx(); ++i) {
+            const int m = town.Material(i, j);
+            if (m >= 0) {
+                cellQuad(i, j, l.bankEdge >= 0 && byHouse(i, j) ? l.bankEdge : m);
+            }
+        }
+    }
     // A wall carries the floor material in front of it, so that touching it keeps the steps.
-    StreetWalls(out, town, l.walls, floor);
+    if (l.bank <= 0.0f) {
+        StreetWalls(out, town, l.walls, floor);
+    } else {
+        Walls(
+            out, town, l.walls, keptCell, [&](int i, int j) { return town.Material(i, j) < 0; },
+            floor);
+    }
     if (l.blockFloorMaterial >= 0) {
-        auto house = [&](int i, int j) { return town.Inside(i, j) && town.Material(i, j) < 0; };
         auto block = [&](int, int) { return l.blockFloorMaterial; };
-        Ground(out, town, 0.0f,
-               [&](int i, int j) { return house(i, j) ? l.blockFloorMaterial : -1; });
+        for (int j = 0; j < town.Nz(); ++j) {
+            for (int i = 0; i < town.Nx(); ++i) {
+                if (house(i, j)) {
+                    cellQuad(i, j, l.blockFloorMaterial);
+                }
+            }
+        }
         Walls(
             out, town, l.walls, house, [&](int i, int j) { return !town.Inside(i, j); }, block);
     }
