@@ -6,7 +6,6 @@
 #include "game/GameFrame.h"
 #include "game/Menu.h"
 #include "game/Player.h"
-#include "game/PlayerMotion.h"
 #include "game/SoundBinding.h"
 #include "game/records.h"
 #include "game/skeleton.h"
@@ -29,7 +28,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
@@ -177,14 +175,6 @@ bool EarGame::Frame() {
         playStartMs_ = clock_.NowMs();
     }
     PumpSound();
-    {
-        static int lastEnergy = -1;
-        const int e = GameState[kGameEnergy];
-        if (playing_ && lastEnergy >= 0 && e < lastEnergy && Player != nullptr && std::getenv("UMV_EAR_HITS") != nullptr) {
-            std::fprintf(stderr, "HIT %lld %.1f %.1f %d %d %d\n", static_cast<long long>(getpid()), Player->frame->GetMatrix().pos.x, Player->frame->GetMatrix().pos.z, lastEnergy - e, CurrentSector, static_cast<int>(clock_.NowMs() - playStartMs_));
-        }
-        lastEnergy = e;
-    }
     return !ended_;
 }
 

@@ -1,7 +1,5 @@
 #include "tests/game/EarPlayer.h"
 
-#include "game/PlayerMotion.h"
-#include "game/records.h"
 #include "tests/game/EarListening.h"
 
 #include <algorithm>
@@ -108,18 +106,10 @@ constexpr double kStageCost = 10.0;
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
 // Seconds with the walk key held and no step heard, after which the walk is taken as stopped.
-const double kSilentSteps = std::getenv("UMV_EAR_SILENT") ? std::atof(std::getenv("UMV_EAR_SILENT")) : 2.7;
-double SilentSeconds(const std::string& floor) {
-    if (std::getenv("UMV_EAR_SILENT") != nullptr) {
-        return kSilentSteps;
-    }
-    const double period = 0.868;
-    const double k = std::getenv("UMV_EAR_SILENTK") ? std::atof(std::getenv("UMV_EAR_SILENTK")) : 0.0;
-    if (floor == "Fliser") return (2.2 + k) * period;
-    if (floor == "Fortov") return (2.8 + k) * period;
-    if (floor == "Grus") return (3.2 + k) * period;
-    return (4.8 + k) * period;
-}
+// Before a house the street's last strip is a floor that plays no step, and the slope behind it
+// stops the walk; four seconds are nearly five steps missed, which the step listener seldom
+// does on a street's floor.
+constexpr double kSilentSeconds = 4.0;
 
 int Frames(double seconds) {
     return static_cast<int>(std::lround(seconds / kFrameSeconds));
@@ -491,16 +481,14 @@ struct EarPlayer::Impl {
         }
         for (const StepHeard& step : stepSpotter->Hear(ears)) {
             lastStepOnset = std::max(lastStepOnset, step.onset);
-            lastStepFloor = step.floor;
         }
         LocateWall();
         // Walking on and no step heard for a while: the feet stand on the silent floor before a
         // house, the slope there stops the walk.
-        if (std::getenv("UMV_EAR_SILENCE") != nullptr && phase == Phase::Playing &&
-            IsHeld(Key::Up) && turnFrames <= 0 && brakeFrames <= 0 &&
+        if (phase == Phase::Playing && IsHeld(Key::Up) && turnFrames <= 0 && brakeFrames <= 0 &&
             (mode == Mode::Explore || mode == Mode::Walk || mode == Mode::Sidestep) &&
             ears.Heard() - std::max(lastStepOnset, upSince) >
-                static_cast<std::int64_t>(SilentSeconds(lastStepFloor) * kEarRateHz)) {
+                static_cast<std::int64_t>(kSilentSeconds * kEarRateHz)) {
             OnBump("the steps fell silent");
         }
     }
@@ -1229,14 +1217,6 @@ struct EarPlayer::Impl {
         tapped.clear();
         ++frame;
         HearFrame(interleaved);
-        if (pendingStuck) {
-            pendingStuck = false;
-            if (phase == Phase::Playing && IsHeld(Key::Up) && turnFrames <= 0 && brakeFrames <= 0 &&
-                (mode == Mode::Explore || mode == Mode::Walk || mode == Mode::Sidestep) &&
-                InMode() > Frames(1.5)) {
-                OnBump("stuck");
-            }
-        }
         if (phase == Phase::Playing) {
             Play();
         } else if (phase < Phase::Playing) {
@@ -1316,11 +1296,9 @@ struct EarPlayer::Impl {
     double goalSide = 0.0; // where the goal was last heard while walking, degrees left
 
     std::vector<std::string> diary;
-    bool pendingStuck = false;
     std::unique_ptr<StepSpotter> stepSpotter;
     std::int64_t lastStepOnset = 0;
     std::int64_t upSince = 0;
-    std::string lastStepFloor;
 };
 
 EarPlayer::EarPlayer(const std::string& dataFolder, unsigned randomSeed)
@@ -1330,10 +1308,6 @@ EarPlayer::~EarPlayer() = default;
 
 std::vector<KeyChange> EarPlayer::Hear(const std::vector<std::int16_t>& interleaved) {
     return impl_->Step(interleaved);
-}
-
-void EarPlayer::HeardStuck() {
-    impl_->pendingStuck = true;
 }
 
 bool EarPlayer::Won() const {
@@ -1354,33 +1328,8 @@ GameReport PlayByEar(EarGame& game, unsigned playerSeed) {
     constexpr int kLastSecond = 1;
     // The referee ends the game once the band stands on the stage (the finale has begun): what
     // follows does not change the result.
-    std::deque<std::pair<float, float>> trail;
     while (game.Frame() && !player.Won() && !player.Lost() && !game.Report().onStage) {
-        {
-            const GameReport r = game.Report();
-            trail.emplace_back(r.x, r.z);
-            if (trail.size() > 50) {
-                trail.pop_front();
-                const float dx = trail.back().first - trail.front().first;
-                const float dz = trail.back().second - trail.front().second;
-                if (std::getenv("UMV_EAR_STUCK") != nullptr && dx * dx + dz * dz < 0.09f) {
-                    player.HeardStuck();
-                    if (std::getenv("UMV_EAR_HITS") != nullptr) {
-                        std::fprintf(stderr, "STUCK %d %.1f %.1f\n", FloorMaterial, r.x, r.z);
-                    }
-                }
-            }
-        }
-        const std::size_t diaryBefore = player.Diary().size();
-        const std::vector<KeyChange> changes = player.Hear(game.Heard());
-        if (player.Diary().size() > diaryBefore && trail.size() >= 50 &&
-            player.Diary().back().find("fell silent") != std::string::npos) {
-            const float dx = trail.back().first - trail.front().first;
-            const float dz = trail.back().second - trail.front().second;
-            std::fprintf(stderr, "SIL %.2f %d %.1f %.1f\n", std::sqrt(dx * dx + dz * dz), FloorMaterial,
-                         trail.back().first, trail.back().second);
-        }
-        for (const KeyChange& change : changes) {
+        for (const KeyChange& change : player.Hear(game.Heard())) {
             if (change.down) {
                 game.Press(change.key);
             } else {

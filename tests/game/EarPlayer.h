@@ -56,7 +56,6 @@ public:
     // Hears one frame of interleaved stereo output (EarGame::kFrameMs of it) and answers the keys
     // to press or let go before the next frame.
     std::vector<KeyChange> Hear(const std::vector<std::int16_t>& interleaved);
-    void HeardStuck();
     // It heard the score: the band is complete on the stage.
     bool Won() const;
     // It heard the game-over prompt.

@@ -655,7 +655,9 @@ std::string CollisionWorld(const Layout& l, const Town& town) {
     auto around = [&](int i, int j, auto test) {
         return test(i - 1, j - 1) || test(i, j - 1) || test(i - 1, j) || test(i, j);
     };
-    auto keptCell = [&](int i, int j) { return town.Material(i, j) >= 0 && isKept(town.Material(i, j)); };
+    auto keptCell = [&](int i, int j) {
+        return town.Material(i, j) >= 0 && isKept(town.Material(i, j));
+    };
     auto streetCell = [&](int i, int j) { return town.Material(i, j) >= 0; };
     auto lift = [&](int i, int j) {
         if (l.bank <= 0.0f || around(i, j, keptCell) || !around(i, j, house)) {
