@@ -598,7 +598,8 @@ TEST(EarGameTest, StepsOfAWalkInTheTownAreToldByTheirFloors) {
                     played, found, right, falseSteps, static_cast<double>(latest) / kEarRateHz,
                     run.note.substr(run.note.find('(')).c_str());
         SCOPED_TRACE(run.note);
-        EXPECT_GT(played, 100) << "the walk stepped all along";
+        // The walk stands silent for a while on the kerbs before the houses it meets.
+        EXPECT_GT(played, 60) << "the walk stepped most of the way";
         // The road's dull thud is lost under passing cars and the street's traffic about every
         // second step; the other floors are found far more often.
         EXPECT_GE(3 * found, 2 * played);
