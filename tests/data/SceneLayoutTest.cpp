@@ -1,6 +1,6 @@
 // The demo town against the places the game fixes, tested with the scene kit's own collision:
 // the band spots, the stage, the barrel organ, start point 1, the floor materials of the
-// footstep and stairs rules, the walls and the car loop.
+// footstep and stairs rules, the banks under the houses and the car loop.
 
 #include "platform/scene/Collision.h"
 #include "platform/scene/Spline.h"
@@ -215,10 +215,48 @@ TEST_F(SceneLayout, StairsClimb) {
     }
 }
 
-TEST_F(SceneLayout, StreetsAreWalledOff) {
+// A house stands on a bank, not behind a wall: from the street east of the lane's mouth north
+// towards the houses, the street's last strip is a floor that plays no step, rising a little,
+// and behind it the floor under the house rises far steeper than a walk climbs (about 35
+// degrees). A walker that meets the house head-on stops on the strip, and its steps fall
+// silent; at a slant it slides along the house. Either way it pays no energy, as it would for a
+// wall. The houses by start point 1 keep their walls, so that a player meets a wall at once.
+TEST_F(SceneLayout, HousesStandOnBanksTooSteepToWalkAndThoseByTheStartBehindWalls) {
+    constexpr int kSilentKerb = 112;
+    // The floor height and material under (x, z), looked for from well above.
+    auto floorAt = [&](float x, float z, float* height) {
+        const Hit h = FirstHit(collision_, {x, 140.0f, z}, {x, 90.0f, z});
+        *height = 140.0f - 50.0f * h.distance;
+        return h.found ? h.material : -1;
+    };
+    const float x = 402.5f, z = 290.5f; // spot 3's street; a house begins some 4.5 units north
+    float street = 0.0f;
+    ASSERT_GE(floorAt(x, z, &street), 0);
+    float kerb = -1.0f;
+    for (float north = 0.0f; north < 6.0f && kerb < 0.0f; north += 0.05f) {
+        float height = 0.0f;
+        if (floorAt(x, z + north, &height) == kSilentKerb) {
+            kerb = north;
+        }
+    }
+    ASSERT_GE(kerb, 0.0f) << "no silent kerb within 6 units north";
+    float onKerb = 0.0f, beyond = 0.0f;
+    floorAt(x, z + kerb + 0.5f, &onKerb);
+    floorAt(x, z + kerb + 2.0f, &beyond);
+    EXPECT_GT(onKerb - street, 0.1f) << "the kerb does not rise";
+    EXPECT_LT(onKerb - street, 0.5f) << "the kerb is too high to step onto";
+    // From the kerb's far edge (1 unit) to one unit further: 1.5 up, some 56 degrees.
+    EXPECT_GT(beyond - onKerb, 1.2f) << "the floor under the house is walkable";
+    // No wall stands at the house's edge, a unit past the kerb's start: the line 1.5 over the
+    // street meets the bank's slope only where it has risen that high, half a unit further.
+    const float reach = kerb + 3.0f;
+    const Hit body = FirstHit(collision_, {x, street + 1.5f, z}, {x, street + 1.5f, z + reach});
+    ASSERT_TRUE(body.found);
+    EXPECT_GT(body.distance * reach, kerb + 1.25f) << "a wall faces the street";
+
     // From the start point's road south across the block to the next street: a wall.
-    ps::Vector3 eye = walk_->GetOrigin() + ps::Vector3{-9.2f, -4.5f, 3.0f};
-    Hit wall = FirstHit(collision_, eye, eye + ps::Vector3{0.0f, 0.0f, -14.0f});
+    const ps::Vector3 eye = walk_->GetOrigin() + ps::Vector3{-9.2f, -4.5f, 3.0f};
+    const Hit wall = FirstHit(collision_, eye, eye + ps::Vector3{0.0f, 0.0f, -14.0f});
     ASSERT_TRUE(wall.found);
     EXPECT_LT(wall.distance * 14.0f, 6.0f);
 }

@@ -1,10 +1,11 @@
 // The rules in the demo scene of the data set the build makes (UMV/ in the install folder): the
-// walk straight ahead from start point 1 into a wall, every stairs pair of the scene climbed, a
-// car on its loop meeting a walker, and the recorded winning walk.
+// walk straight ahead from start point 1 onto a kerb, the walls beside its road, every stairs pair
+// of the scene climbed, a car on its loop meeting a walker, and the recorded winning walk.
 
 #include "game/Band.h"
 #include "game/Camera.h"
 #include "game/Energy.h"
+#include "game/FootstepSets.h"
 #include "game/FramePacer.h"
 #include "game/Player.h"
 #include "game/PlayerMotion.h"
@@ -37,14 +38,15 @@ namespace {
 using DemoSceneTest = rulestest::DemoSceneFixture;
 
 // Straight ahead from start point 1 the road leads past spot 3 and over the stage into the park,
-// and ends at the park's far wall.
-TEST_F(DemoSceneTest, WalkingForwardFromStartPointOneCrossesTheStageAndStopsAtAWallWithARemark) {
+// and ends on the kerb before the houses beyond it: the walker stops there without a blow, and
+// its steps fall silent.
+TEST_F(DemoSceneTest, WalkingForwardFromStartPointOneCrossesTheStageAndStopsSilentOnAKerb) {
     MakePlayer({}, 0.0f);
     ASSERT_EQ(PlacePlayerAtStart(Player, 1), 1);
     const ps::Vector3 start = Position();
     SetWalkSpeed(Player, GetGameWalkSpeed());
-    // Walk for 88 s, some 80 of them to the wall; the player is stopped when the last 5 s keep it
-    // within half a unit (it slides slowly along the wall, which it meets not quite square).
+    // Walk for 88 s, some 80 of them to the houses; the player is stopped when the last 5 s keep
+    // it within half a unit (it slides slowly along the bank, which it meets not quite square).
     std::vector<float> xs;
     bool crossedTheStage = false;
     for (int frame = 0; frame < 60 * 88; ++frame) {
@@ -58,12 +60,40 @@ TEST_F(DemoSceneTest, WalkingForwardFromStartPointOneCrossesTheStageAndStopsAtAW
     EXPECT_LE(*std::max_element(xs.begin(), xs.end()), *last.second + 0.5f)
         << "and never went further";
     EXPECT_GT(Position().x, start.x + 1.0f);
-    EXPECT_LT(GameState[kGameEnergy], 100);
-    ASSERT_FALSE(Sound.Calls("LoadSlotSound").empty());
-    EXPECT_NE(Sound.Calls("LoadSlotSound").front().text.find("wallcoli"), std::string::npos);
-    const ps::Vector3 contact = CollisionClump->GetFrame()->GetMatrix().pos;
-    EXPECT_LT(std::fabs(contact.x - Position().x) + std::fabs(contact.z - Position().z), 1.5f)
-        << "the remark plays where the player touched the wall";
+    EXPECT_EQ(GameState[kGameEnergy], 100) << "a bank costs no energy";
+    EXPECT_TRUE(Sound.Calls("LoadSlotSound").empty()) << "nor does it speak";
+    EXPECT_EQ(FindStepBuffer(FloorMaterial), nullptr)
+        << "the steps fall silent on floor " << FloorMaterial;
+}
+
+// Either side of the road at start point 1 the houses keep their walls: a walk a quarter turned
+// from the start meets one at once, pays energy for the blow and hears the remark where it
+// touched.
+TEST_F(DemoSceneTest, BesideTheRoadAtStartPointOneAWallCostsEnergyAndSpeaks) {
+    for (const float turn : {90.0f, -90.0f}) {
+        SCOPED_TRACE(turn);
+        DestroyPlayer(Player);
+        ResetRules();
+        clock.Advance(60000);
+        MakePlayer({}, 0.0f);
+        ASSERT_EQ(PlacePlayerAtStart(Player, 1), 1);
+        // Turned as the motion turns the frame: heading about the up axis, where it stood.
+        PlayerHeading += turn;
+        const ps::Vector3 at = Position();
+        Player->frame->Rotate({0.0f, 1.0f, 0.0f}, PlayerHeading, ps::CombineOp::Replace);
+        Player->frame->Translate(at, ps::CombineOp::Postcombine);
+        SetWalkSpeed(Player, GetGameWalkSpeed());
+        // Until the first blow, within some 12 s.
+        for (int frame = 0; frame < 60 * 12 && GameState[kGameEnergy] == 100; ++frame) {
+            WalkFrame();
+        }
+        EXPECT_LT(GameState[kGameEnergy], 100);
+        ASSERT_FALSE(Sound.Calls("LoadSlotSound").empty());
+        EXPECT_NE(Sound.Calls("LoadSlotSound").front().text.find("wallcoli"), std::string::npos);
+        const ps::Vector3 contact = CollisionClump->GetFrame()->GetMatrix().pos;
+        EXPECT_LT(std::fabs(contact.x - Position().x) + std::fabs(contact.z - Position().z), 1.5f)
+            << "the remark plays where the player touched the wall";
+    }
 }
 
 // The stairs pairs of the motion rules: (floor before, floor after).

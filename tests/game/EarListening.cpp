@@ -3,7 +3,9 @@
 #include "tests/support/HeardSignal.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <numbers>
 #include <numeric>
@@ -878,6 +880,483 @@ int LoopListener::Refine(double seconds) {
     d.offset -= late;
     d.records.clear();
     return late;
+}
+
+// --- Footsteps ----------------------------------------------------------------------------------
+
+namespace {
+
+// The foot and the half that a step file's name holds besides its floor: "Trin1DryFliser" is the
+// left foot's stereo half on "Fliser", "GrusWet" the one foot's mono half on "Grus".
+struct StepFileName {
+    std::string floor;
+    std::string foot; // "Trin1", "Trin2" or empty (one step for both feet)
+    bool stereo = false;
+    bool valid = false;
+};
+
+StepFileName ParseStepFile(const std::string& stem) {
+    StepFileName parsed;
+    std::string lower = stem;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::size_t half = lower.find("dry");
+    parsed.stereo = half != std::string::npos;
+    if (!parsed.stereo) {
+        half = lower.find("wet");
+    }
+    if (half == std::string::npos) {
+        return parsed;
+    }
+    std::string rest = stem.substr(0, half) + stem.substr(half + 3);
+    if (rest.rfind("Trin1", 0) == 0 || rest.rfind("Trin2", 0) == 0) {
+        parsed.foot = rest.substr(0, 5);
+        rest = rest.substr(5);
+    }
+    parsed.floor = rest;
+    parsed.valid = !rest.empty();
+    return parsed;
+}
+
+// Full-rate lengths. Each block of the mid signal is correlated with the start (the head) of
+// every known step half; the head holds a step's first strike on every floor.
+constexpr std::size_t kStepBlock = 4096;
+constexpr std::size_t kStepHead = 2048;
+constexpr std::size_t kStepHop = kStepBlock - kStepHead;
+// What is fitted to tell the floor: the strike and what follows it (the toe on tiles, the
+// scrape on pavement, most of the gravel's crunch), short enough to be told within a quarter of
+// a second of the onset.
+constexpr std::size_t kStepTell = kEarRateHz / 5;
+// A head that correlates this well may be a step; a told step explains this much of what was
+// heard at least.
+constexpr double kStepHeadCorrelation = 0.25;
+constexpr double kStepCorrelation = 0.3;
+// Walking, the game steps every 0.868 s, at the first frame after that: a step where the rhythm
+// expects one is told at a lower bar.
+constexpr std::int64_t kStepEarliest = kEarRateHz * 86 / 100;
+constexpr std::int64_t kStepLatest = kEarRateHz * 92 / 100;
+constexpr double kRhythmStepCorrelation = 0.2;
+// A step whose strike rings (a boom of the stairs' boards: its power in a few tones, flatness
+// below kToneFlatness) is matched by held notes of the band as well, so it is told only when it
+// explains far more of what was heard.
+constexpr double kToneFlatness = 0.005;
+constexpr double kToneStepCorrelation = 0.7;
+// How far (frames) either side of the head's best place the stereo half is fitted.
+constexpr std::int64_t kStepSlack = 24;
+// Heads found this close together are one onset.
+constexpr std::int64_t kSameStep = kEarRateHz / 20;
+// The next step starts no sooner than this after one (the game's steps come every 0.868 s and
+// wait while the one before sounds).
+constexpr std::int64_t kStepQuiet = kEarRateHz / 2;
+// What is heard besides the steps (the band, the ambience, cars) is mostly low and loud; the steps
+// are quiet strikes, some bright (tiles, gravel), some dull (road, stairs). So what is heard is
+// whitened before it is matched: each frequency weighed by the inverse of the power heard there
+// lately, which is the best filter for a known sound in coloured noise. The power is followed
+// block by block with this weight for the newest block (a time constant of about a quarter of a
+// second: a passing car or a new note is soon whitened away).
+constexpr double kBackgroundFollow = 0.3;
+constexpr std::size_t kWeightSmoothing = 6;
+// A bin's power (of a block's transform) for a hiss at -80 dBFS.
+constexpr double kQuietPower = 1e-8 * kStepBlock;
+// The tell's transform: the tell and the slack either side, zero-padded.
+constexpr std::size_t kTellBlock = 8192;
+// The 3D half is fitted from a little before to this much after the head's best place: it comes
+// through the head's filters, which delay it by up to a few milliseconds.
+constexpr std::int64_t kMonoSlack = 96;
+constexpr std::int64_t kMonoEarly = 8;
+
+struct KnownHalf {
+    std::size_t step; // index into the known steps
+    bool stereo = false;
+    std::vector<Complex> tellSpectrum; // of the first kStepTell samples, kTellBlock bins
+};
+
+// A place where a head matched, waiting until the step's first fifth of a second was heard.
+struct StepOnset {
+    std::int64_t at; // frame of the best head match
+    double correlation;
+};
+
+} // namespace
+
+std::vector<KnownStep> LoadKnownSteps(const std::string& waveFolder) {
+    namespace fs = std::filesystem;
+    const fs::path trin = fs::path(waveFolder) / "trin";
+    std::vector<KnownStep> steps;
+    std::error_code error;
+    std::vector<fs::path> stereoFiles;
+    for (const auto& entry : fs::directory_iterator(trin / "stereo", error)) {
+        stereoFiles.push_back(entry.path());
+    }
+    std::sort(stereoFiles.begin(), stereoFiles.end());
+    std::vector<fs::path> monoFiles;
+    for (const auto& entry : fs::directory_iterator(trin / "mono", error)) {
+        monoFiles.push_back(entry.path());
+    }
+    for (const fs::path& stereoFile : stereoFiles) {
+        const StepFileName stereo = ParseStepFile(stereoFile.stem().string());
+        if (!stereo.valid || !stereo.stereo) {
+            continue;
+        }
+        for (const fs::path& monoFile : monoFiles) {
+            const StepFileName mono = ParseStepFile(monoFile.stem().string());
+            if (mono.valid && !mono.stereo && mono.floor == stereo.floor &&
+                mono.foot == stereo.foot) {
+                KnownStep step{stereo.floor,
+                               LoadKnownSound(stereoFile.string(), stereoFile.stem().string()),
+                               LoadKnownSound(monoFile.string(), monoFile.stem().string())};
+                if (!step.stereo.samples.empty() && !step.mono.samples.empty()) {
+                    steps.push_back(std::move(step));
+                }
+                break;
+            }
+        }
+    }
+    return steps;
+}
+
+struct StepSpotter::Impl {
+    explicit Impl(const std::vector<KnownStep>& known) : steps(known), tonal(known.size(), false) {
+        std::vector<const KnownSound*> sounds;
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            for (const KnownSound* sound : {&steps[k].stereo, &steps[k].mono}) {
+                if (sound->samples.size() < kStepTell) {
+                    continue;
+                }
+                KnownHalf half;
+                half.step = k;
+                half.stereo = sound == &steps[k].stereo;
+                half.tellSpectrum = Spectrum(sound->samples, kStepTell, kTellBlock);
+                halves.push_back(std::move(half));
+                if (halves.back().stereo) {
+                    sounds.push_back(sound);
+                    tonal[k] = Flatness(halves.back().tellSpectrum) < kToneFlatness;
+                }
+            }
+        }
+        // The stereo halves' heads flag the onsets: that half sounds at every place, and the
+        // strike that begins the mono half is the same. Two heads to a transform: the
+        // correlations with real signals are real, so one head's goes to the real part and the
+        // next one's to the imaginary part.
+        headCount = sounds.size();
+        for (std::size_t h = 0; h < sounds.size(); h += 2) {
+            const std::vector<Complex> a = Spectrum(sounds[h]->samples, kStepHead, kStepBlock);
+            const std::vector<Complex> b =
+                h + 1 < sounds.size() ? Spectrum(sounds[h + 1]->samples, kStepHead, kStepBlock)
+                                      : std::vector<Complex>(kStepBlock);
+            HeadPair pair;
+            pair.packed.resize(kStepBlock);
+            pair.power[0].resize(kStepBlock);
+            pair.power[1].resize(kStepBlock);
+            for (std::size_t k = 0; k < kStepBlock; ++k) {
+                pair.packed[k] = std::conj(a[k]) + Complex(0.0f, 1.0f) * std::conj(b[k]);
+                pair.power[0][k] = std::norm(a[k]);
+                pair.power[1][k] = std::norm(b[k]);
+            }
+            heads.push_back(std::move(pair));
+        }
+    }
+
+    // How even a spectrum's power is over 100 Hz .. 8 kHz: the geometric over the arithmetic
+    // mean, near 1 for noise, near 0 for a few tones.
+    static double Flatness(const std::vector<Complex>& spectrum) {
+        const std::size_t low = 100 * spectrum.size() / kEarRateHz;
+        const std::size_t high = 8000 * spectrum.size() / kEarRateHz;
+        double logs = 0.0, sum = 0.0;
+        for (std::size_t k = low; k < high; ++k) {
+            const double power = std::norm(spectrum[k]) + 1e-20;
+            logs += std::log(power);
+            sum += power;
+        }
+        const double n = static_cast<double>(high - low);
+        return std::exp(logs / n) / (sum / n);
+    }
+
+    // The spectrum of the first `length` samples, zero-padded to `size`.
+    static std::vector<Complex> Spectrum(const std::vector<float>& samples, std::size_t length,
+                                         std::size_t size) {
+        std::vector<Complex> x(size);
+        for (std::size_t i = 0; i < std::min(length, samples.size()); ++i) {
+            x[i] = samples[i];
+        }
+        testsupport::Fft(x, false);
+        return x;
+    }
+
+    // The mid signal at a frame; silence outside what the history keeps.
+    static float Mid(const EarHistory& ears, std::int64_t frame) {
+        if (frame < ears.Oldest() || frame >= ears.Heard()) {
+            return 0.0f;
+        }
+        return 0.5f * (ears.Left(frame) + ears.Right(frame));
+    }
+
+    void Follow(const std::vector<Complex>& block) {
+        const std::size_t bins = kStepBlock / 2 + 1;
+        if (background.empty()) {
+            background.assign(bins, 0.0);
+            for (std::size_t k = 0; k < bins; ++k) {
+                background[k] = std::norm(block[k]);
+            }
+        } else {
+            for (std::size_t k = 0; k < bins; ++k) {
+                background[k] += kBackgroundFollow * (std::norm(block[k]) - background[k]);
+            }
+        }
+        // Smoothed over neighbouring bins (a tone's bin and its sidebands), so that the whitening
+        // filter stays short, with a floor at the power of a very quiet hiss: silence is not
+        // lifted into a signal.
+        weight.assign(bins, 0.0f);
+        for (std::size_t k = 0; k < bins; ++k) {
+            double sum = 0.0;
+            int count = 0;
+            for (std::size_t n = k > kWeightSmoothing ? k - kWeightSmoothing : 0;
+                 n <= std::min(bins - 1, k + kWeightSmoothing); ++n) {
+                sum += background[n];
+                ++count;
+            }
+            weight[k] = static_cast<float>(1.0 / std::max(sum / count, kQuietPower));
+        }
+        Spread(kStepBlock, &blockWeight, &blockRoot);
+        Spread(kTellBlock, &tellWeight, &tellRoot);
+    }
+
+    // The weights over all bins of a transform of that size (a finer one takes each weight for
+    // the bins it spans), and their roots.
+    void Spread(std::size_t size, std::vector<float>* weights, std::vector<float>* roots) const {
+        weights->resize(size);
+        roots->resize(size);
+        for (std::size_t bin = 0; bin < size; ++bin) {
+            std::size_t k = bin * kStepBlock / size;
+            if (k > kStepBlock / 2) {
+                k = kStepBlock - k;
+            }
+            (*weights)[bin] = weight[std::min(k, kStepBlock / 2)];
+            (*roots)[bin] = std::sqrt((*weights)[bin]);
+        }
+    }
+
+    // The spectrum whitened (each bin times its root weight) and back in time: the running sum
+    // of its energy over the first `count` samples, from 0 (so that a window's energy is the
+    // difference of two sums).
+    static std::vector<double> WhitenedEnergy(const std::vector<Complex>& spectrum,
+                                              const std::vector<float>& roots, const Fft& fft,
+                                              std::size_t count) {
+        std::vector<Complex> whitened(spectrum.size());
+        for (std::size_t k = 0; k < spectrum.size(); ++k) {
+            whitened[k] = spectrum[k] * roots[k];
+        }
+        fft.Inverse(whitened);
+        std::vector<double> prefix(count + 1, 0.0);
+        for (std::size_t i = 0; i < count; ++i) {
+            const double value = whitened[i].real();
+            prefix[i + 1] = prefix[i] + value * value;
+        }
+        return prefix;
+    }
+
+    void SearchBlock(const EarHistory& ears, std::int64_t start) {
+        std::vector<Complex> block(kStepBlock);
+        for (std::size_t i = 0; i < kStepBlock; ++i) {
+            block[i] = Mid(ears, start + static_cast<std::int64_t>(i));
+        }
+        testsupport::Fft(block, false);
+        if (weight.empty()) {
+            Follow(block);
+        }
+        const std::vector<double> prefix = WhitenedEnergy(block, blockRoot, fft, kStepBlock);
+        std::vector<Complex> product(kStepBlock);
+        for (std::size_t pair = 0; pair < heads.size(); ++pair) {
+            double energy[2] = {0.0, 0.0};
+            for (std::size_t k = 0; k < kStepBlock; ++k) {
+                const float w = blockWeight[k];
+                product[k] = block[k] * w * heads[pair].packed[k];
+                energy[0] += heads[pair].power[0][k] * w;
+                energy[1] += heads[pair].power[1][k] * w;
+            }
+            fft.Inverse(product);
+            for (std::size_t which = 0; which < 2; ++which) {
+                const std::size_t h = 2 * pair + which;
+                if (h >= headCount) {
+                    break;
+                }
+                const double headEnergy = energy[which] / kStepBlock;
+                for (std::size_t j = 0; j < kStepHop; ++j) {
+                    const double window = prefix[j + kStepHead] - prefix[j];
+                    if (window <= 1e-12 || headEnergy <= 1e-12) {
+                        continue;
+                    }
+                    const double dot = which == 0 ? product[j].real() : product[j].imag();
+                    const double rho = dot / std::sqrt(window * headEnergy);
+                    const std::int64_t at = start + static_cast<std::int64_t>(j);
+                    if (rho > kStepHeadCorrelation && at >= quietUntil) {
+                        Flag(at, rho);
+                    }
+                }
+            }
+        }
+        Follow(block);
+    }
+
+    void Flag(std::int64_t at, double rho) {
+        auto onset = std::find_if(onsets.begin(), onsets.end(), [&](const StepOnset& o) {
+            return std::llabs(o.at - at) <= kSameStep;
+        });
+        if (onset == onsets.end()) {
+            onsets.push_back({at, rho});
+        } else if (rho > onset->correlation) {
+            onset->at = at;
+            onset->correlation = rho;
+        }
+    }
+
+    // A step as Tell fits it: what is told, and the known step's index.
+    struct Fitted {
+        StepHeard heard;
+        std::size_t step;
+    };
+
+    // Fits every step's halves to what was heard from the onset (whitened as the heads were);
+    // answers the best step, where its stereo half lies and how much of what was heard it
+    // explains.
+    Fitted Tell(const EarHistory& ears, std::int64_t onset) const {
+        const std::int64_t first = onset - kMonoSlack;
+        const std::size_t span = kStepTell + 2 * static_cast<std::size_t>(kMonoSlack);
+        std::vector<Complex> block(kTellBlock);
+        for (std::size_t i = 0; i < span; ++i) {
+            block[i] = Mid(ears, first + static_cast<std::int64_t>(i));
+        }
+        testsupport::Fft(block, false);
+        const std::vector<double> prefix = WhitenedEnergy(block, tellRoot, tellFft, span);
+        std::vector<double> fits(steps.size(), 0.0);
+        std::vector<std::int64_t> starts(steps.size(), onset);
+        std::vector<Complex> product(kTellBlock);
+        // Two halves to a transform, as the heads are.
+        for (std::size_t h = 0; h < halves.size(); h += 2) {
+            const std::size_t count = std::min<std::size_t>(2, halves.size() - h);
+            double energy[2] = {0.0, 0.0};
+            for (std::size_t k = 0; k < kTellBlock; ++k) {
+                const float w = tellWeight[k];
+                const Complex a = halves[h].tellSpectrum[k];
+                const Complex b = count > 1 ? halves[h + 1].tellSpectrum[k] : Complex();
+                product[k] = block[k] * w * (std::conj(a) + Complex(0.0f, 1.0f) * std::conj(b));
+                energy[0] += std::norm(a) * w;
+                energy[1] += std::norm(b) * w;
+            }
+            tellFft.Inverse(product);
+            for (std::size_t which = 0; which < count; ++which) {
+                const KnownHalf& half = halves[h + which];
+                const double halfEnergy = energy[which] / kTellBlock;
+                // Lags from `first`: the stereo half about where the head matched, the mono half
+                // up to its slack later.
+                const std::int64_t from =
+                    half.stereo ? kMonoSlack - kStepSlack : kMonoSlack - kMonoEarly;
+                const std::int64_t to = half.stereo ? kMonoSlack + kStepSlack : 2 * kMonoSlack;
+                double best = 0.0;
+                std::int64_t bestAt = onset;
+                for (std::int64_t lag = from; lag <= to; ++lag) {
+                    const Complex value = product[static_cast<std::size_t>(lag)];
+                    const double dot = which == 0 ? value.real() : value.imag();
+                    const double fit =
+                        dot > 0.0 && halfEnergy > 1e-12 ? dot * dot / halfEnergy : 0.0;
+                    if (fit > best) {
+                        best = fit;
+                        bestAt = first + lag;
+                    }
+                }
+                fits[half.step] += best;
+                if (half.stereo) {
+                    starts[half.step] = bestAt;
+                }
+            }
+        }
+        const auto best =
+            static_cast<std::size_t>(std::max_element(fits.begin(), fits.end()) - fits.begin());
+        const auto at = static_cast<std::size_t>(starts[best] - first);
+        const double heard = prefix[std::min(span, at + kStepTell)] - prefix[at];
+        const double correlation =
+            heard > 1e-12 ? std::sqrt(std::min(1.0, fits[best] / heard)) : 0.0;
+        return {{steps[best].floor, starts[best], correlation}, best};
+    }
+
+    // How much of what was heard a step must explain to be told: less where the walk's rhythm
+    // expects the next step (one or two steps after the last one told), far more for a tonal
+    // step.
+    double Bar(const Fitted& step) const {
+        if (tonal[step.step]) {
+            return kToneStepCorrelation;
+        }
+        const std::int64_t since = step.heard.onset - lastTold;
+        for (std::int64_t count = 1; count <= 2; ++count) {
+            if (lastTold >= 0 && since >= count * kStepEarliest && since <= count * kStepLatest) {
+                return kRhythmStepCorrelation;
+            }
+        }
+        return kStepCorrelation;
+    }
+
+    void Resolve(const EarHistory& ears, std::vector<StepHeard>* found) {
+        for (auto it = onsets.begin(); it != onsets.end();) {
+            if (ears.Heard() < it->at + static_cast<std::int64_t>(kStepTell) + 2 * kMonoSlack) {
+                ++it;
+                continue;
+            }
+            const StepOnset onset = *it;
+            it = onsets.erase(it);
+            Fitted step = Tell(ears, onset.at);
+            if (step.heard.correlation < Bar(step)) {
+                continue;
+            }
+            lastTold = step.heard.onset;
+            quietUntil = step.heard.onset + kStepQuiet;
+            found->push_back(std::move(step.heard));
+            onsets.erase(
+                std::remove_if(onsets.begin(), onsets.end(),
+                               [&](const StepOnset& other) { return other.at < quietUntil; }),
+                onsets.end());
+            it = onsets.begin();
+        }
+    }
+
+    // Two halves' heads: the conjugated spectra packed (the second one times i) and each one's
+    // power, bin by bin.
+    struct HeadPair {
+        std::vector<Complex> packed;
+        std::vector<float> power[2];
+    };
+
+    std::vector<KnownStep> steps;
+    std::vector<bool> tonal; // by step: its strike rings (see kToneFlatness)
+    std::vector<KnownHalf> halves;
+    std::vector<HeadPair> heads;
+    std::size_t headCount = 0;
+    Fft fft{kStepBlock};
+    Fft tellFft{kTellBlock};
+    std::vector<double> background;            // power heard lately, bins 0 .. kStepBlock/2
+    std::vector<float> weight;                 // its smoothed inverse
+    std::vector<float> blockWeight, blockRoot; // over a block's bins
+    std::vector<float> tellWeight, tellRoot;   // over the tell's bins
+    std::int64_t next = 0;                     // first frame of the next block
+    std::vector<StepOnset> onsets;
+    std::int64_t quietUntil = 0; // no new step is looked for inside the one just told
+    std::int64_t lastTold = -1;  // the onset of the last step told
+};
+
+StepSpotter::StepSpotter(const std::vector<KnownStep>& steps)
+    : impl_(std::make_unique<Impl>(steps)) {}
+
+StepSpotter::~StepSpotter() = default;
+
+std::vector<StepHeard> StepSpotter::Hear(const EarHistory& ears) {
+    Impl& d = *impl_;
+    std::vector<StepHeard> found;
+    d.next = std::max(d.next, ears.Oldest());
+    while (d.next + static_cast<std::int64_t>(kStepBlock) <= ears.Heard()) {
+        d.SearchBlock(ears, d.next);
+        d.next += static_cast<std::int64_t>(kStepHop);
+    }
+    d.Resolve(ears, &found);
+    return found;
 }
 
 } // namespace earplayer

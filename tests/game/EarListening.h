@@ -8,9 +8,10 @@
 //   - LoopListener: where a looping sound (an instrument of the band, the barrel organ) is: its
 //     level at the ears and its interaural level and time differences, from the correlation of
 //     each ear's signal with the known sound around its place in the loop.
+//   - StepSpotter: which floor each of the player's own footsteps was on, soon after it began.
 // Nothing here reads the game's state: the input is the stereo output and nothing else.
 //
-// Sections: known sounds; the ears' history; prompts; looping sounds.
+// Sections: known sounds; the ears' history; prompts; looping sounds; footsteps.
 // Thread safety: none; one player's thread.
 
 #include <complex>
@@ -173,6 +174,54 @@ public:
     // `seconds` line up best; answers the frames it moved by (0 when the sound was not clear
     // enough to tell).
     int Refine(double seconds);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// --- Footsteps ----------------------------------------------------------------------------------
+
+// One foot's step on a floor as the player has heard it: the stereo half at the feet (its channels
+// averaged) and the mono half with the room, which sounds from a speaker on the street.
+struct KnownStep {
+    std::string floor; // the floor's name as the step files name it ("Fliser", "Grus", ...)
+    KnownSound stereo;
+    KnownSound mono;
+};
+
+// The steps of the wave folder's trin/stereo and trin/mono files ("Trin1DryFliser.wav" with
+// "Trin1WetFliser.wav", "GrusDry.wav" with "GrusWet.wav"): a step for each stereo file that has a
+// mono file of the same floor and foot, the floor's name being what the file name holds besides
+// the foot and the half.
+std::vector<KnownStep> LoadKnownSteps(const std::string& waveFolder);
+
+struct StepHeard {
+    std::string floor;  // the floor whose step explains most of what was heard
+    std::int64_t onset; // frame at which the step's files began
+    double correlation; // how much of what was heard then the step explains, 0..1 (as a
+                        // correlation: the root of the share of energy)
+};
+
+// Listens to the mid signal for the player's own footsteps, whitened by the power heard lately
+// (the band, the ambience and the cars lie low and loud, the steps are quiet strikes). The start
+// of each known step's stereo half is correlated with what was heard, block by block; where one
+// matched, the first fifth of a second from there is fitted with each step's two halves once it
+// has been heard, and the floor whose halves explain most of it is told. Where the walk's rhythm
+// expects the next step (0.868 s after the last one told, or twice that), less is needed. The
+// stereo half sounds the same at every place; the mono half is heard only where its speaker is
+// near, so a floor is told by the sum of the two halves' fits. A step waits while the one before
+// sounds, so no new step is looked for inside the one just told.
+class StepSpotter {
+public:
+    explicit StepSpotter(const std::vector<KnownStep>& steps);
+    ~StepSpotter();
+    StepSpotter(const StepSpotter&) = delete;
+    StepSpotter& operator=(const StepSpotter&) = delete;
+
+    // Call after each frame heard (any number of frames): the steps whose onset was found since
+    // the last call, oldest first. Each is told within a quarter of a second of its onset.
+    std::vector<StepHeard> Hear(const EarHistory& ears);
 
 private:
     struct Impl;

@@ -105,6 +105,12 @@ constexpr double kStageCost = 10.0;
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
+// Seconds with the walk key held and no step heard, after which the walk is taken as stopped.
+// Before a house the street's last strip is a floor that plays no step, and the slope behind it
+// stops the walk; four seconds are nearly five steps missed, which the step listener seldom
+// does on a street's floor.
+constexpr double kSilentSeconds = 4.0;
+
 int Frames(double seconds) {
     return static_cast<int>(std::lround(seconds / kFrameSeconds));
 }
@@ -344,6 +350,7 @@ struct EarPlayer::Impl {
             }
         }
         wavFolder = wave;
+        stepSpotter = std::make_unique<StepSpotter>(LoadKnownSteps(wave.string() + "/"));
         places.push_back(
             {LoopListener(LoadKnownSound((wave / kOrganFile).string(), "the barrel organ")), true,
              false});
@@ -367,6 +374,9 @@ struct EarPlayer::Impl {
 
     void Press(Key key) {
         if (!IsHeld(key)) {
+            if (key == Key::Up) {
+                upSince = ears.Heard();
+            }
             held.push_back(key);
             out.push_back({key, true});
         }
@@ -469,7 +479,18 @@ struct EarPlayer::Impl {
                 }
             }
         }
+        for (const StepHeard& step : stepSpotter->Hear(ears)) {
+            lastStepOnset = std::max(lastStepOnset, step.onset);
+        }
         LocateWall();
+        // Walking on and no step heard for a while: the feet stand on the silent floor before a
+        // house, the slope there stops the walk.
+        if (phase == Phase::Playing && IsHeld(Key::Up) && turnFrames <= 0 && brakeFrames <= 0 &&
+            (mode == Mode::Explore || mode == Mode::Walk || mode == Mode::Sidestep) &&
+            ears.Heard() - std::max(lastStepOnset, upSince) >
+                static_cast<std::int64_t>(kSilentSeconds * kEarRateHz)) {
+            OnBump("the steps fell silent");
+        }
     }
 
     void OnPrompt(const PromptHeard& prompt) {
@@ -1275,6 +1296,9 @@ struct EarPlayer::Impl {
     double goalSide = 0.0; // where the goal was last heard while walking, degrees left
 
     std::vector<std::string> diary;
+    std::unique_ptr<StepSpotter> stepSpotter;
+    std::int64_t lastStepOnset = 0;
+    std::int64_t upSince = 0;
 };
 
 EarPlayer::EarPlayer(const std::string& dataFolder, unsigned randomSeed)

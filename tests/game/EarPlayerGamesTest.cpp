@@ -51,7 +51,7 @@ std::string Describe(long long seed, const GameReport& r) {
 // Band seeds the player wins in the demo town of the data set: each game brings the whole band
 // to the stage within the counted half hour. A game is deterministic for its data set, so a
 // town that changes may change which seeds are won; the report below finds others.
-const long long kWonSeeds[] = {12177, 41228, 66845, 37266, 84304, 73615, 37818};
+const long long kWonSeeds[] = {39967, 48169, 41228, 12177, 99908, 16536, 73006, 53104};
 
 TEST(EarPlayerGamesTest, WinsEachFixedSeedByEarAlone) {
     if (!kWholeGames) {

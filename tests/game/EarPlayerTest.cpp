@@ -6,6 +6,9 @@
 #include "tests/game/EarListening.h"
 
 #include "directsound/DSTessalinePairReverb.h"
+#include "game/FootstepSets.h"
+#include "game/Footsteps.h"
+#include "game/records.h"
 #include "hrtf_engine/TLORVRev3DBuffer.h"
 #include "hrtf_engine/TLORVRev3DEngine.h"
 #include "orv_util/OrvRender.h"
@@ -17,7 +20,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +95,31 @@ protected:
         buffer->Play(false);
         engine_->Commit();
     }
+    // A step as the game plays it: the stereo half in 2D at 0.2 and the mono half at 0.7 from a
+    // speaker at (x, y), with the step speakers' distances and wet floor.
+    void PlayStep(const KnownStep& step, float x, float y) {
+        CTLORVRev3DBuffer* buffer = engine_->CreatePairReverbBuffer();
+        ASSERT_NE(buffer, nullptr);
+        buffers_.push_back(buffer);
+        buffer->AddWavePair((kWave + "trin/mono/" + step.mono.name + ".wav").c_str(),
+                            (kWave + "trin/stereo/" + step.stereo.name + ".wav").c_str(), "1");
+        buffer->SelectPair("1");
+        buffer->SetPosition(x, y, 0.0f);
+        buffer->SetDistances(1.0f, 50.0f, 2.0f);
+        buffer->SetPairWetFloor(1.0f);
+        buffer->SetPairLevels(0.2f, 0.7f);
+        buffer->Play(false);
+        engine_->Commit();
+    }
+    // A sector's ambience as the game plays it: a plain buffer, looped, at the design's volume.
+    void PlayAmbience(const std::string& file) {
+        CTLBuffer* buffer = engine_->CreateBufferFromFile((kWave + file).c_str(), 11);
+        ASSERT_NE(buffer, nullptr);
+        buffers_.push_back(buffer);
+        buffer->SetVolume(0.045f);
+        buffer->Play(true);
+        engine_->Commit();
+    }
     // seconds of the engine's output into the ears (and the listeners, when given).
     void Render(double seconds, std::vector<LoopListener*> listeners = {}) {
         const int pieces = static_cast<int>(seconds * kEarRateHz / 441);
@@ -104,8 +134,21 @@ protected:
                     listener->Hear(window);
                 }
             }
+            if (steps != nullptr) {
+                for (StepHeard& step : steps->Hear(*ears)) {
+                    stepsHeard.push_back({std::move(step), ears->Heard()});
+                }
+            }
         }
     }
+
+    // The steps told while rendering, when a spotter listens, and when each was told.
+    struct StepTold {
+        StepHeard step;
+        std::int64_t toldAt;
+    };
+    std::unique_ptr<StepSpotter> steps;
+    std::vector<StepTold> stepsHeard;
 
     std::unique_ptr<EarHistory> ears;
     std::unique_ptr<EarSpectra> spectra;
@@ -214,6 +257,117 @@ TEST_F(EngineEars, EachLandmarkIsHeardAsItselfAndNotAsAnotherLandmarkOrAVoice) {
             } else if (played < landmarks) {
                 EXPECT_LT(presence, kHeard) << "taken for " << files[k];
             }
+        }
+    }
+}
+
+// The player's own steps as the game plays them, over the band and the street's ambience.
+class StepSpotting : public EngineEars {
+protected:
+    void SetUp() override {
+        EngineEars::SetUp();
+        steps = std::make_unique<StepSpotter>(known);
+        stepsHeard.clear();
+    }
+    // The known step of that stereo file.
+    const KnownStep& Step(const std::string& stereoFile) const {
+        for (const KnownStep& step : known) {
+            if (step.stereo.name == stereoFile) {
+                return step;
+            }
+        }
+        ADD_FAILURE() << "no step " << stereoFile;
+        return known.front();
+    }
+    // The band voice at the listener's right, down the street, and the ambience, as the player
+    // hears them while it explores.
+    void PlayBandAndStreet(float voiceY) {
+        PlayVoice(kVoice, 4.0f, voiceY);
+        PlayAmbience("sector/street.wav");
+    }
+
+    const std::vector<KnownStep> known = LoadKnownSteps(kWave);
+};
+
+TEST_F(StepSpotting, TheStepFilesAreKnownByFloorAndFoot) {
+    std::vector<std::string> floors;
+    for (const KnownStep& step : known) {
+        floors.push_back(step.floor + " " + step.stereo.name + " " + step.mono.name);
+    }
+    EXPECT_EQ(floors,
+              (std::vector<std::string>{
+                  "Grus GrusDry GrusWet", "Fliser Trin1DryFliser Trin1WetFliser",
+                  "Fortov Trin1DryFortov Trin1WetFortov", "Trappe Trin1DryTrappe Trin1WetTrappe",
+                  "Vej Trin1DryVej Trin1wetVej", "Fliser Trin2DryFliser Trin2WetFliser",
+                  "Fortov Trin2DryFortov Trin2WetFortov", "Trappe Trin2DryTrappe Trin2WetTrappe",
+                  "Vej Trin2DryVej Trin2WetVej"}));
+}
+
+// Each floor's steps, left and right foot in turn every 0.88 s, the 3D half from a speaker near,
+// at the kerb's distance or far down the street: each step told once, as its floor, soon after
+// it began. The floors that sound most alike (tiles, pavement and road: short strikes of noise)
+// are told apart by the same fit. The stairs' boom is a few low tones, which the band's held
+// notes match as well, so it must stand out far more: it is told where nothing else sounds.
+TEST_F(StepSpotting, EachStepIsToldAsItsFloorWithinAQuarterOfASecond) {
+    struct Case {
+        const char* left; // the stereo files of the two feet
+        const char* right;
+        const char* floor;
+        float distance; // of the 3D half's speaker
+        bool band;
+        int mayMiss; // of the four steps: the road's thud lies where the band and traffic are
+    } cases[] = {
+        {"Trin1DryFliser", "Trin2DryFliser", "Fliser", 2.0f, true, 0},
+        {"Trin1DryFliser", "Trin2DryFliser", "Fliser", 30.0f, true, 0},
+        {"Trin1DryFortov", "Trin2DryFortov", "Fortov", 2.0f, true, 0},
+        {"Trin1DryFortov", "Trin2DryFortov", "Fortov", 8.0f, true, 0},
+        {"Trin1DryVej", "Trin2DryVej", "Vej", 2.0f, true, 1},
+        {"Trin1DryVej", "Trin2DryVej", "Vej", 30.0f, true, 1},
+        {"GrusDry", "GrusDry", "Grus", 2.0f, true, 0},
+        {"GrusDry", "GrusDry", "Grus", 8.0f, true, 0},
+        {"Trin1DryTrappe", "Trin2DryTrappe", "Trappe", 3.0f, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.floor) + " at " + std::to_string(c.distance));
+        TearDown();
+        SetUp();
+        if (c.band) {
+            PlayBandAndStreet(20.0f);
+        }
+        Render(1.0);
+        std::vector<std::int64_t> played;
+        for (int i = 0; i < 4; ++i) {
+            played.push_back(ears->Heard());
+            PlayStep(Step(i % 2 == 0 ? c.left : c.right), 0.6f * c.distance, 0.8f * c.distance);
+            Render(0.88);
+        }
+        // And two steps' time after the last: where the rhythm expected more, none is told.
+        Render(2.0);
+        for (const StepTold& told : stepsHeard) {
+            // The engine starts a sound at its next list update.
+            const auto step = std::find_if(played.begin(), played.end(), [&](std::int64_t at) {
+                return told.step.onset >= at && told.step.onset < at + kEarRateHz / 20;
+            });
+            ASSERT_NE(step, played.end()) << "a step told at " << told.step.onset;
+            EXPECT_EQ(told.step.floor, c.floor) << "step " << step - played.begin();
+            EXPECT_LE(told.toldAt - told.step.onset, kEarRateHz / 4)
+                << "step " << step - played.begin();
+        }
+        EXPECT_GE(stepsHeard.size() + c.mayMiss, played.size());
+        EXPECT_LE(stepsHeard.size(), played.size());
+    }
+}
+
+TEST_F(StepSpotting, TheBandAndTheAmbienceAloneAreNoStep) {
+    for (const float voiceY : {6.0f, 20.0f}) {
+        SCOPED_TRACE(voiceY);
+        TearDown();
+        SetUp();
+        PlayBandAndStreet(voiceY);
+        Render(20.0);
+        for (const StepTold& told : stepsHeard) {
+            ADD_FAILURE() << told.step.floor << " at " << told.step.onset << " correlation "
+                          << told.step.correlation;
         }
     }
 }
@@ -338,6 +492,121 @@ TEST(EarGameTest, AGameOfOneSeedSoundsTheSameEveryTimeAndEnterStartsPlay) {
     }
     EXPECT_EQ(runs[0].note, runs[1].note) << "one seed, one sound";
     EXPECT_NE(runs[0].note, runs[2].note);
+}
+
+// A walk in the town through the rig, the real game's whole mix: from the start along the road,
+// turning now and then. The harness reads which floor each step sounded on and when it began
+// (for the test's own count only); the spotter hears the output alone. Nearly every step is
+// found and told right, soon after it began, and no step is heard where none sounded.
+TEST(EarGameTest, StepsOfAWalkInTheTownAreToldByTheirFloors) {
+    auto walk = [](EarGame& game) {
+        EarHistory ears(8.0);
+        StepSpotter spotter(LoadKnownSteps(game.InstallFolder() + "/UMV/Wave/"));
+        struct Played {
+            std::int64_t from; // the frames of the game frame that started it
+            std::int64_t to;
+            std::string floor;
+        };
+        std::vector<Played> played;
+        std::vector<StepHeard> told;
+        std::vector<std::int64_t> late;
+        float lastStep = LastStepTime;
+        int walked = 0;
+        for (int frame = 0; frame < 140 * 50 && game.Frame(); ++frame) {
+            const std::int64_t before = ears.Heard();
+            ears.Hear(game.Heard().data(), game.Heard().size() / 2);
+            for (const StepHeard& step : spotter.Hear(ears)) {
+                told.push_back(step);
+                late.push_back(ears.Heard() - step.onset);
+            }
+            if (LastStepTime != lastStep) {
+                lastStep = LastStepTime;
+                const StepBuffer* buffer = FindStepBuffer(FloorMaterial);
+                played.push_back(
+                    {before, ears.Heard(), buffer != nullptr ? buffer->floor.name : "?"});
+            }
+            if (game.Report().playedMs == 0) {
+                if (frame >= 35 * 50 && frame % 50 == 0) {
+                    game.Press(Key::Enter);
+                } else if (frame >= 35 * 50 && frame % 50 == 1) {
+                    game.Release(Key::Enter);
+                }
+                continue;
+            }
+            // Four seconds ahead, then a little to the left, over and over.
+            const int phase = walked++ % 230;
+            if (phase == 0) {
+                game.Press(Key::Up);
+            } else if (phase == 200) {
+                game.Release(Key::Up);
+                game.Press(Key::Left);
+            } else if (phase == 229) {
+                game.Release(Key::Left);
+            }
+        }
+        // Each step told is matched with the step that began in the game frame before its onset
+        // or up to a tenth of a second earlier (the engine starts a sound at its next update).
+        struct Count {
+            int played = 0, found = 0, right = 0;
+        };
+        std::map<std::string, Count> floors;
+        for (const Played& p : played) {
+            ++floors[p.floor].played;
+        }
+        int falseSteps = 0;
+        std::int64_t latest = 0;
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            const auto match = std::find_if(played.begin(), played.end(), [&](const Played& p) {
+                return told[i].onset >= p.from && told[i].onset <= p.to + kEarRateHz / 10;
+            });
+            if (match == played.end()) {
+                ++falseSteps;
+                continue;
+            }
+            Count& count = floors[match->floor];
+            ++count.found;
+            count.right += match->floor == told[i].floor ? 1 : 0;
+            latest = std::max(latest, late[i]);
+        }
+        Count all;
+        std::string byFloor;
+        for (const auto& [floor, count] : floors) {
+            all.played += count.played;
+            all.found += count.found;
+            all.right += count.right;
+            byFloor += " " + floor + " " + std::to_string(count.played) + "/" +
+                       std::to_string(count.found) + "/" + std::to_string(count.right);
+        }
+        GameReport report = game.Report();
+        report.note = std::to_string(all.played) + " " + std::to_string(all.found) + " " +
+                      std::to_string(all.right) + " " + std::to_string(falseSteps) + " " +
+                      std::to_string(latest) + " (by floor, played/found/told right:" + byFloor +
+                      ")";
+        return report;
+    };
+    const std::vector<GameReport> runs = PlayInChildren(UMV_INSTALL_FOLDER, {26, 41228}, 2, walk);
+    for (const GameReport& run : runs) {
+        ASSERT_EQ(run.note.rfind("child failed", 0), std::string::npos) << run.note;
+        int played = 0, found = 0, right = 0, falseSteps = 0;
+        long long latest = 0;
+        ASSERT_EQ(std::sscanf(run.note.c_str(), "%d %d %d %d %lld", &played, &found, &right,
+                              &falseSteps, &latest),
+                  5)
+            << run.note;
+        std::printf("%d steps, %d found, %d told right, %d false, told at most %.3f s after the "
+                    "onset %s\n",
+                    played, found, right, falseSteps, static_cast<double>(latest) / kEarRateHz,
+                    run.note.substr(run.note.find('(')).c_str());
+        SCOPED_TRACE(run.note);
+        // The walk stands silent for a while on the kerbs before the houses it meets.
+        EXPECT_GT(played, 60) << "the walk stepped most of the way";
+        // The road's dull thud is lost under passing cars and the street's traffic about every
+        // second step; the other floors are found far more often.
+        EXPECT_GE(3 * found, 2 * played);
+        EXPECT_GE(10 * right, 9 * found);
+        EXPECT_LE(20 * falseSteps, played);
+        EXPECT_LE(latest, kEarRateHz / 4);
+    }
 }
 
 } // namespace

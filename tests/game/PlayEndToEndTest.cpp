@@ -252,10 +252,11 @@ TEST_F(PlayEndToEndTest, WalkingIntoTheWallUntilTheEnergyIsGoneEndsTheGameAfterT
     // The count of 25 s has run out long before the energy does; the game still ends.
     UseTestSettings("CountSeconds=25\n");
     ASSERT_TRUE(StartPlaying()) << "play never began";
-    // From start point 1, turned a quarter to the left, the player faces the houses beside the
-    // road: every hit more than 1.25 s after the last loss costs 2, so 100 energy lasts some 65 s
-    // against them.
-    ASSERT_TRUE(TurnAQuarter("Left"));
+    // From start point 1, turned a quarter to the right, the player faces the walled houses
+    // north of the road and stays against them (to the left it would slide along the road's
+    // slanting edge and on): every hit more than 1.25 s after the last loss costs 2, so 100
+    // energy lasts some 65 s against them.
+    ASSERT_TRUE(TurnAQuarter("Right"));
     ASSERT_TRUE(HoldKey("Up", true));
     const std::optional<int> status = WaitForExit(180.0);
     ASSERT_TRUE(status) << "the energy never ran out";

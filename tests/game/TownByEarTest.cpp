@@ -222,7 +222,7 @@ TEST_F(TownByEarTest, EverySpotCanBeWalkedToFromWhereverItIsHeard) {
 }
 
 // A player follows the instrument's direction from where its sector begins; a house in the way
-// for more than a few units sends it into the wall.
+// for more than a few units sends it against the house, far from its way.
 TEST_F(TownByEarTest, NoHouseStandsBetweenASectorsEntranceAndTheSpotHeardInIt) {
     constexpr float kFewUnits = 3.0f;
     const std::vector<int> entrances = graph_->SectorEntrances();

@@ -83,7 +83,10 @@ void StartWalking(ps::Vector3 at, ps::Vector3 towards, int material) {
     SetWalkSpeed(Player, GetGameWalkSpeed());
 }
 
-bool Walks(const WalkNode& from, const WalkNode& to) {
+// Whether the player walks from one node into the grid square of another: it comes near the
+// point where it settles there, or into the square at that height (a bank beside the way may
+// push it a little aside as it passes).
+bool Walks(const WalkNode& from, const WalkNode& to, int target, const WalkGraph& graph) {
     StartWalking(from.eye, to.eye, from.material);
     float nearest = Across(from.eye, to.eye);
     float nearestAt = 0.0f;
@@ -92,7 +95,8 @@ bool Walks(const WalkNode& from, const WalkNode& to) {
         Frame();
         const ps::Vector3 at = Player->frame->GetMatrix().pos;
         const float across = Across(at, to.eye);
-        if (across < kReachedUnits && std::fabs(at.y - to.eye.y) < kReachedHeight) {
+        if ((across < kReachedUnits || graph.NodeAt(at.x, at.z) == target) &&
+            std::fabs(at.y - to.eye.y) < kReachedHeight) {
             return true;
         }
         if (across < nearest - 0.01f) {
@@ -191,7 +195,7 @@ WalkGraph WalkGraph::Build(float stepUnits, ps::Vector3 start) {
                 continue;
             }
             const int to = graph.grid_[static_cast<std::size_t>(row * graph.columns_ + column)];
-            if (to >= 0 && Walks(from, graph.nodes_[static_cast<std::size_t>(to)])) {
+            if (to >= 0 && Walks(from, graph.nodes_[static_cast<std::size_t>(to)], to, graph)) {
                 graph.out_[n].push_back(to);
                 graph.in_[static_cast<std::size_t>(to)].push_back(static_cast<int>(n));
             }

@@ -28,6 +28,13 @@
 //   walls h                      height of the building walls over the ground
 //   blockfloor M                 the floor material under the houses and of the wall round
 //                                the grid's edge (collision world only; none when not given)
+//   bank H KERB M [kept...]      houses on banks instead of walls (collision world only): the
+//                                floor under a house rises H from the street's edge, the
+//                                street's last cell before it rises KERB on floor material M;
+//                                streets of the kept materials keep their walls
+//   walled x0 z0 x1 z1           the houses over the rectangle keep their walls (with bank)
+//   nosheet x0 z0 x1 z1          the street cells over the rectangle carry no sector sheet: a
+//                                player there keeps the sector of the street it came from
 //   height x z y flat            floor height y, held within flat of (x, z) (and at the grid
 //                                corner nearest it)
 //   line M[,M...] x0 z0 x1 z1    a street line
@@ -57,6 +64,7 @@
 #include <queue>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,6 +116,12 @@ struct Layout {
     int wallMaterial = 200;
     int roofMaterial = 201;
     int blockFloorMaterial = -1; // -1: the houses stand on no floor
+    float bank = 0.0f;
+    int bankEdge = -1;
+    float bankKerb = 0.0f;
+    std::vector<int> bankKept;
+    std::vector<Rect> walled;
+    std::vector<Rect> noSheet;
     std::vector<StreetLine> lines;
     std::vector<Fill> fills;
     std::vector<Fill> grounds;
@@ -162,6 +176,16 @@ bool ReadLayout(const std::string& path, Layout* layout) {
             ok = static_cast<bool>(words >> layout->wallMaterial);
         } else if (command == "roofmaterial") {
             ok = static_cast<bool>(words >> layout->roofMaterial);
+        } else if (command == "bank") {
+            ok = static_cast<bool>(words >> layout->bank >> layout->bankKerb >> layout->bankEdge) &&
+                 layout->bank > 0.0f;
+            for (int kept = 0; ok && words >> kept;) {
+                layout->bankKept.push_back(kept);
+            }
+        } else if (command == "walled" || command == "nosheet") {
+            Rect r{};
+            ok = static_cast<bool>(words >> r.x0 >> r.z0 >> r.x1 >> r.z1);
+            (command == "walled" ? layout->walled : layout->noSheet).push_back(r);
         } else if (command == "blockfloor") {
             ok = static_cast<bool>(words >> layout->blockFloorMaterial) &&
                  layout->blockFloorMaterial >= 0;
@@ -538,9 +562,10 @@ ps::Vector3 Up(ps::Vector3 p, float dy) {
     return {p.x, p.y + dy, p.z};
 }
 
-// Street cells: the ground quads (facing up), the given material per cell.
-template <typename MaterialOf>
-void Ground(std::ostringstream& out, const Town& town, float lift, MaterialOf materialOf) {
+// Cells of the grid: the ground quads (facing up) on the corners that cornerOf gives, the
+// material that materialOf gives per cell (none where it gives a negative one).
+template <typename CornerOf, typename MaterialOf>
+void Cells(std::ostringstream& out, const Town& town, CornerOf cornerOf, MaterialOf materialOf) {
     for (int j = 0; j < town.Nz(); ++j) {
         for (int i = 0; i < town.Nx(); ++i) {
             int m = materialOf(i, j);
@@ -549,13 +574,17 @@ void Ground(std::ostringstream& out, const Town& town, float lift, MaterialOf ma
             }
             // Seen from above (+y) with x right and z down the page, a -> d -> c -> b is
             // counter-clockwise.
-            ps::Vector3 a = Up(town.Corner(i, j), lift);
-            ps::Vector3 b = Up(town.Corner(i + 1, j), lift);
-            ps::Vector3 c = Up(town.Corner(i + 1, j + 1), lift);
-            ps::Vector3 d = Up(town.Corner(i, j + 1), lift);
-            Quad(out, a, d, c, b, m);
+            Quad(out, cornerOf(i, j), cornerOf(i, j + 1), cornerOf(i + 1, j + 1),
+                 cornerOf(i + 1, j), m);
         }
     }
+}
+
+// Street cells: the ground quads lift over the town's floor, the given material per cell.
+template <typename MaterialOf>
+void Ground(std::ostringstream& out, const Town& town, float lift, MaterialOf materialOf) {
+    Cells(
+        out, town, [&](int i, int j) { return Up(town.Corner(i, j), lift); }, materialOf);
 }
 
 // Walls round the cells that inCell picks, on the sides where outside picks the neighbour,
@@ -632,18 +661,115 @@ std::string WalkWorld(const Layout& l, const Town& town) {
     return out.str();
 }
 
+// The banks under the houses (layout command bank): which houses stand on one, and how far
+// each grid corner of the collision world rises over the town's floor. Without a bank command
+// nothing rises and every house keeps its walls.
+class Banks {
+public:
+    Banks(const Layout& l, const Town& town) : l_(l), town_(town) {}
+
+    bool On() const { return l_.bank > 0.0f; }
+    bool Street(int i, int j) const { return town_.Material(i, j) >= 0; }
+    bool House(int i, int j) const { return town_.Inside(i, j) && town_.Material(i, j) < 0; }
+    // A street cell whose floor keeps its walls (the stairs).
+    bool Kept(int i, int j) const {
+        return Street(i, j) && std::find(l_.bankKept.begin(), l_.bankKept.end(),
+                                         town_.Material(i, j)) != l_.bankKept.end();
+    }
+    // A house that keeps its walls, and the land beyond the grid, which is walled off always.
+    bool Walled(int i, int j) const {
+        if (!town_.Inside(i, j)) {
+            return true;
+        }
+        if (Street(i, j)) {
+            return false;
+        }
+        return std::any_of(l_.walled.begin(), l_.walled.end(),
+                           [&](const Rect& r) { return r.Covers(town_.CellX(i), town_.CellZ(j)); });
+    }
+    bool OnBank(int i, int j) const { return On() && House(i, j) && !Walled(i, j); }
+    // A house cell with the street on two opposite sides: each of its corners touches the
+    // street, so its bank rises to a ridge in its middle instead of to its inner corners.
+    bool Thin(int i, int j) const {
+        return House(i, j) &&
+               ((Street(i - 1, j) && Street(i + 1, j)) || (Street(i, j - 1) && Street(i, j + 1)));
+    }
+    // The middle of a cell at the bank's full height.
+    ps::Vector3 Ridge(int i, int j) const {
+        return Up((town_.Corner(i, j) + town_.Corner(i + 1, j + 1)) * 0.5f, l_.bankKerb + l_.bank);
+    }
+    // How far grid corner (i, j) rises: the kerb's height where it touches a bank and the
+    // street, the kerb's and the bank's where it touches banks only.
+    float Lift(int i, int j) const {
+        auto around = [&](auto test) {
+            return test(i - 1, j - 1) || test(i, j - 1) || test(i - 1, j) || test(i, j);
+        };
+        // Where a bank meets the stairs, or a house that keeps its walls, it starts from the
+        // floor: the walled house's floor is level with the streets.
+        if (!On() ||
+            around([&](int a, int b) { return Kept(a, b) || (House(a, b) && Walled(a, b)); }) ||
+            !around([&](int a, int b) { return OnBank(a, b); })) {
+            return 0.0f;
+        }
+        return around([&](int a, int b) { return Street(a, b); }) ? l_.bankKerb
+                                                                  : l_.bankKerb + l_.bank;
+    }
+    ps::Vector3 Corner(int i, int j) const { return Up(town_.Corner(i, j), Lift(i, j)); }
+    // A street cell with a corner on the kerb: the street's last cell before a bank.
+    bool Kerb(int i, int j) const {
+        return Street(i, j) && (Lift(i, j) > 0.0f || Lift(i + 1, j) > 0.0f ||
+                                Lift(i, j + 1) > 0.0f || Lift(i + 1, j + 1) > 0.0f);
+    }
+
+private:
+    const Layout& l_;
+    const Town& town_;
+};
+
 std::string CollisionWorld(const Layout& l, const Town& town) {
     std::ostringstream out;
     out << Header(l);
+    const Banks banks(l, town);
     auto floor = [&](int i, int j) { return town.Material(i, j); };
-    Ground(out, town, 0.0f, floor);
+    auto corner = [&](int i, int j) { return banks.Corner(i, j); };
+    Cells(out, town, corner, [&](int i, int j) {
+        return l.bankEdge >= 0 && banks.Kerb(i, j) ? l.bankEdge : town.Material(i, j);
+    });
     // A wall carries the floor material in front of it, so that touching it keeps the steps.
-    StreetWalls(out, town, l.walls, floor);
+    if (!banks.On()) {
+        StreetWalls(out, town, l.walls, floor);
+    } else {
+        auto street = [&](int i, int j) { return banks.Street(i, j); };
+        Walls(
+            out, town, l.walls, street, [&](int i, int j) { return banks.Walled(i, j); }, floor);
+        Walls(
+            out, town, l.walls, [&](int i, int j) { return banks.Kept(i, j); },
+            [&](int i, int j) { return banks.OnBank(i, j); }, floor);
+    }
     if (l.blockFloorMaterial >= 0) {
-        auto house = [&](int i, int j) { return town.Inside(i, j) && town.Material(i, j) < 0; };
         auto block = [&](int, int) { return l.blockFloorMaterial; };
+        auto house = [&](int i, int j) { return banks.House(i, j); };
+        // Under every house a floor level with the streets round it (a player that drifts
+        // through a wall, or into a bank, while the rules rest it stands there and walks back
+        // out), and over a bank the bank's own floor.
         Ground(out, town, 0.0f,
                [&](int i, int j) { return house(i, j) ? l.blockFloorMaterial : -1; });
+        Cells(out, town, corner, [&](int i, int j) {
+            return banks.OnBank(i, j) && !banks.Thin(i, j) ? l.blockFloorMaterial : -1;
+        });
+        for (int j = 0; j < town.Nz(); ++j) {
+            for (int i = 0; i < town.Nx(); ++i) {
+                if (banks.OnBank(i, j) && banks.Thin(i, j)) {
+                    const ps::Vector3 a = corner(i, j), b = corner(i, j + 1),
+                                      c = corner(i + 1, j + 1), d = corner(i + 1, j);
+                    const ps::Vector3 top = banks.Ridge(i, j);
+                    for (auto [p, q] :
+                         {std::pair{a, b}, std::pair{b, c}, std::pair{c, d}, std::pair{d, a}}) {
+                        Triangle(out, p, q, top, l.blockFloorMaterial);
+                    }
+                }
+            }
+        }
         Walls(
             out, town, l.walls, house, [&](int i, int j) { return !town.Inside(i, j); }, block);
     }
@@ -653,7 +779,12 @@ std::string CollisionWorld(const Layout& l, const Town& town) {
 std::string SectorWorld(const Layout& l, const Town& town) {
     std::ostringstream out;
     out << Header(l);
-    Ground(out, town, l.eye, [&](int i, int j) { return town.Sector(i, j); });
+    Ground(out, town, l.eye, [&](int i, int j) {
+        const bool bare = std::any_of(l.noSheet.begin(), l.noSheet.end(), [&](const Rect& r) {
+            return r.Covers(town.CellX(i), town.CellZ(j));
+        });
+        return bare ? -1 : town.Sector(i, j);
+    });
     return out.str();
 }
 
