@@ -301,6 +301,11 @@ public:
     // The sector of a street cell (after LaySectors), -1 for a building block.
     int Sector(int i, int j) const { return sector_[Index(i, j)]; }
     bool Inside(int i, int j) const { return i >= 0 && j >= 0 && i < nx_ && j < nz_; }
+    // Whether the middle of cell (i, j) lies in one of the rectangles.
+    bool InAny(const std::vector<Rect>& rects, int i, int j) const {
+        return std::any_of(rects.begin(), rects.end(),
+                           [&](const Rect& r) { return r.Covers(CellX(i), CellZ(j)); });
+    }
 
 private:
     std::size_t Index(int i, int j) const { return static_cast<std::size_t>(j * nx_ + i); }
@@ -684,8 +689,7 @@ public:
         if (Street(i, j)) {
             return false;
         }
-        return std::any_of(l_.walled.begin(), l_.walled.end(),
-                           [&](const Rect& r) { return r.Covers(town_.CellX(i), town_.CellZ(j)); });
+        return town_.InAny(l_.walled, i, j);
     }
     bool OnBank(int i, int j) const { return On() && House(i, j) && !Walled(i, j); }
     // A house cell with the street on two opposite sides: each of its corners touches the
@@ -779,12 +783,8 @@ std::string CollisionWorld(const Layout& l, const Town& town) {
 std::string SectorWorld(const Layout& l, const Town& town) {
     std::ostringstream out;
     out << Header(l);
-    Ground(out, town, l.eye, [&](int i, int j) {
-        const bool bare = std::any_of(l.noSheet.begin(), l.noSheet.end(), [&](const Rect& r) {
-            return r.Covers(town.CellX(i), town.CellZ(j));
-        });
-        return bare ? -1 : town.Sector(i, j);
-    });
+    Ground(out, town, l.eye,
+           [&](int i, int j) { return town.InAny(l.noSheet, i, j) ? -1 : town.Sector(i, j); });
     return out.str();
 }
 
